@@ -1,0 +1,22 @@
+# Every library comes from the distribution (scripts/setup.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt 9 REQUIRED)
+find_package(yaml-cpp 0.7 REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CLI11 2.1 REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+pkg_check_modules(LIBGIT2 REQUIRED IMPORTED_TARGET libgit2>=1.5)
+pkg_check_modules(LIBSSH2 REQUIRED IMPORTED_TARGET libssh2>=1.10)
+pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl>=7.74)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8>=10.40)
+
+add_library(trovela_deps INTERFACE)
+add_library(trovela::deps ALIAS trovela_deps)
+target_link_libraries(trovela_deps INTERFACE
+  fmt::fmt yaml-cpp nlohmann_json::nlohmann_json CLI11::CLI11 OpenSSL::Crypto
+  PkgConfig::LIBGIT2 PkgConfig::LIBSSH2 PkgConfig::LIBCURL PkgConfig::PCRE2 Threads::Threads)
+
+message(STATUS "trovela dependencies: fmt ${fmt_VERSION}, yaml-cpp ${yaml-cpp_VERSION}, "
+               "libgit2 ${LIBGIT2_VERSION}, libssh2 ${LIBSSH2_VERSION}, libcurl ${LIBCURL_VERSION}, "
+               "pcre2 ${PCRE2_VERSION}")

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs every Debian package that building, running and testing trovela needs.
+# Non-interactive and idempotent: when everything is present it only checks and returns.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build pkg-config git clang-format
+libgit2-dev libssh2-1-dev libcurl4-openssl-dev libssl-dev
+libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev
+libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client
+"
+
+missing=""
+for pkg in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $pkg"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+echo "Installing:$missing" >&2
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q </dev/null
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing </dev/null

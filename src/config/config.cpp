@@ -1,0 +1,21 @@
+// Lookups on the loaded configuration.
+#include "config/config.hpp"
+
+namespace trovela {
+
+const FlavorConfig* find_flavor(const Config& config, std::string_view key)
+{
+    for (const auto& [name, flavor] : config.flavors) {
+        if (name == key) {
+            return &flavor;
+        }
+    }
+    return nullptr;
+}
+
+std::string flavor_label(std::string_view key, const FlavorConfig& flavor)
+{
+    return flavor.display_name ? *flavor.display_name : std::string(key);
+}
+
+}  // namespace trovela

@@ -1,0 +1,55 @@
+// Loading trovela.yaml with its local overlay.
+#include "config/loader.hpp"
+
+#include <fmt/format.h>
+
+#include "config/config_yaml.hpp"
+#include "config/env_expansion.hpp"
+#include "config/gitignore.hpp"
+#include "config/overlay.hpp"
+#include "config/yaml_values.hpp"
+#include "core/error.hpp"
+#include "core/file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace trovela {
+
+fs::path local_config_path(const fs::path& main_path)
+{
+    const fs::path file_name = main_path.filename();
+    std::string stem = file_name.stem().string();
+    std::string extension = file_name.extension().string();
+    if (stem.empty()) {
+        stem = "trovela";
+    }
+    extension = extension.empty() ? "yaml" : extension.substr(1);
+    return main_path.parent_path() / fmt::format("{}.local.{}", stem, extension);
+}
+
+Config load_config(const fs::path& main_path)
+{
+    const std::string text =
+        with_context(fmt::format("Failed to read config file: {}", main_path.string()),
+                     [&] { return read_text_file(main_path); });
+    Config config = with_context("Failed to parse config YAML",
+                                 [&] { return parse_config(expand_env_vars(text)); });
+
+    const fs::path local_path = local_config_path(main_path);
+    if (!path_entry_exists(local_path)) {
+        return config;
+    }
+    const std::string local_text =
+        with_context(fmt::format("Failed to read local config: {}", local_path.string()),
+                     [&] { return read_text_file(local_path); });
+    const YAML::Node overlay = with_context("Failed to parse local config YAML", [&] {
+        YAML::Node document = yaml::parse_document(expand_env_vars(local_text));
+        yaml::check_unique_keys(document, "");
+        return document;
+    });
+    merge_overlay(config, overlay);
+    ensure_local_config_ignored(local_path);
+    return config;
+}
+
+}  // namespace trovela

@@ -1,0 +1,20 @@
+// Loading trovela.yaml with its local overlay.
+#pragma once
+
+#include <filesystem>
+
+#include "config/config.hpp"
+
+namespace trovela {
+
+// The local file beside `main_path`: "{stem}.local.{ext}" ("trovela" and "yaml" stand in
+// for a missing stem or extension).
+std::filesystem::path local_config_path(const std::filesystem::path& main_path);
+
+// Reads the main file, expands `${VAR}` references, parses it strictly, then layers the
+// local file over it when one exists and keeps that file ignored by git. Throws Error:
+// "Failed to read config file: {}", "Failed to parse config YAML", "Failed to read local
+// config: {}" or "Failed to parse local config YAML", each with its cause.
+Config load_config(const std::filesystem::path& main_path);
+
+}  // namespace trovela

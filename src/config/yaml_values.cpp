@@ -1,0 +1,320 @@
+// Typed, strict reading of yaml-cpp nodes.
+#include "config/yaml_values.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "core/error.hpp"
+
+namespace trovela::yaml {
+
+namespace {
+
+constexpr std::string_view kStringTag = "tag:yaml.org,2002:str";
+constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
+constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
+
+// A plain scalar has the non-specific tag "?"; a quoted one has "!".
+bool is_plain(const YAML::Node& node)
+{
+    return node.Tag() == "?";
+}
+
+std::string location(const YAML::Node& node)
+{
+    const YAML::Mark mark = node.Mark();
+    if (mark.is_null()) {
+        return "";
+    }
+    return fmt::format(" at line {}, column {}", mark.line + 1, mark.column + 1);
+}
+
+std::string describe(const YAML::Node& node)
+{
+    switch (node.Type()) {
+        case YAML::NodeType::Null:
+            return "null";
+        case YAML::NodeType::Sequence:
+            return "a list";
+        case YAML::NodeType::Map:
+            return "a mapping";
+        case YAML::NodeType::Scalar:
+            return is_plain(node) ? fmt::format("`{}`", node.Scalar())
+                                  : fmt::format("the text \"{}\"", node.Scalar());
+        case YAML::NodeType::Undefined:
+            break;
+    }
+    return "nothing";
+}
+
+[[noreturn]] void fail(const YAML::Node& node, const std::string& path, std::string_view expected)
+{
+    throw Error(
+        fmt::format("{}: expected {}, found {}{}", path, expected, describe(node), location(node)));
+}
+
+std::optional<std::uint64_t> parse_digits(std::string_view digits, int base)
+{
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The value of a plain integer scalar, or nothing when it is no non-negative integer
+// that fits 64 bits.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.starts_with("0x")) {
+        return parse_digits(text.substr(2), 16);
+    }
+    if (text.starts_with("0o")) {
+        return parse_digits(text.substr(2), 8);
+    }
+    if (text.empty() || text.front() == '-' || text.front() == '+') {
+        return std::nullopt;
+    }
+    return parse_digits(text, 10);
+}
+
+std::string key_text(const YAML::Node& key)
+{
+    return key.IsScalar() ? key.Scalar() : std::string();
+}
+
+}  // namespace
+
+std::optional<std::string> as_text(const YAML::Node& node)
+{
+    if (!node.IsDefined() || !node.IsScalar()) {
+        return std::nullopt;
+    }
+    const std::string& tag = node.Tag();
+    if (tag == "?" || tag == "!" || tag == kStringTag) {
+        return node.Scalar();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> as_unsigned(const YAML::Node& node, std::uint64_t max)
+{
+    if (!node.IsDefined() || !node.IsScalar() || !(is_plain(node) || node.Tag() == kIntTag)) {
+        return std::nullopt;
+    }
+    const auto value = parse_unsigned(node.Scalar());
+    if (!value || *value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<bool> as_bool(const YAML::Node& node)
+{
+    if (!node.IsDefined() || !node.IsScalar() || !(is_plain(node) || node.Tag() == kBoolTag)) {
+        return std::nullopt;
+    }
+    if (node.Scalar() == "true") {
+        return true;
+    }
+    if (node.Scalar() == "false") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+YAML::Node parse_document(std::string_view text)
+{
+    try {
+        const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
+        if (documents.size() > 1) {
+            throw Error(fmt::format("expected one YAML document, found {}{}", documents.size(),
+                                    location(documents[1])));
+        }
+        return documents.empty() ? YAML::Node(YAML::NodeType::Null) : documents.front();
+    } catch (const YAML::Exception& error) {
+        if (error.mark.is_null()) {
+            throw Error(error.msg);
+        }
+        throw Error(fmt::format("{} at line {}, column {}", error.msg, error.mark.line + 1,
+                                error.mark.column + 1));
+    }
+}
+
+void check_unique_keys(const YAML::Node& node, const std::string& path)
+{
+    if (node.IsMap()) {
+        const MapReader map(node, path);
+        for (const auto& entry : node) {
+            check_unique_keys(entry.second, map.path_of(key_text(entry.first)));
+        }
+    } else if (node.IsSequence()) {
+        size_t index = 0;
+        for (const auto& item : node) {
+            check_unique_keys(item, fmt::format("{}[{}]", path, index++));
+        }
+    }
+}
+
+bool is_set(const YAML::Node& node)
+{
+    return node.IsDefined() && !node.IsNull();
+}
+
+std::string read_text(const YAML::Node& node, const std::string& path)
+{
+    if (auto text = as_text(node)) {
+        return *text;
+    }
+    fail(node, path, "text");
+}
+
+std::uint64_t read_unsigned(const YAML::Node& node, const std::string& path, std::uint64_t max)
+{
+    if (auto value = as_unsigned(node, max)) {
+        return *value;
+    }
+    fail(node, path, fmt::format("an integer from 0 to {}", max));
+}
+
+bool read_bool(const YAML::Node& node, const std::string& path)
+{
+    if (auto value = as_bool(node)) {
+        return *value;
+    }
+    fail(node, path, "true or false");
+}
+
+MapReader::MapReader(const YAML::Node& node, std::string path)
+    : m_node(node), m_path(std::move(path))
+{
+    if (!m_node.IsMap()) {
+        fail(m_node, m_path.empty() ? "the document" : m_path, "a mapping");
+    }
+    std::set<std::string> seen;
+    for (const auto& entry : m_node) {
+        if (!seen.insert(key_text(entry.first)).second) {
+            throw Error(fmt::format("{}: duplicate key `{}`{}",
+                                    m_path.empty() ? "the document" : m_path, key_text(entry.first),
+                                    location(entry.first)));
+        }
+    }
+}
+
+std::string MapReader::path_of(std::string_view key) const
+{
+    return m_path.empty() ? std::string(key) : fmt::format("{}.{}", m_path, key);
+}
+
+YAML::Node MapReader::find(std::string_view key, const std::vector<std::string_view>& aliases) const
+{
+    // yaml-cpp nodes are references: assigning to a node would change what it refers to,
+    // so the match is kept by rebinding with reset().
+    YAML::Node found(YAML::NodeType::Undefined);
+    std::optional<std::string> found_key;
+    for (const auto& entry : m_node) {
+        const std::string name = key_text(entry.first);
+        const bool matches =
+            name == key || std::find(aliases.begin(), aliases.end(), name) != aliases.end();
+        if (!matches) {
+            continue;
+        }
+        if (found_key) {
+            throw Error(fmt::format("{}: duplicate key `{}` (also given as `{}`){}",
+                                    m_path.empty() ? "the document" : m_path, *found_key, name,
+                                    location(entry.first)));
+        }
+        found.reset(entry.second);
+        found_key = name;
+    }
+    return found;
+}
+
+YAML::Node MapReader::required(std::string_view key) const
+{
+    YAML::Node value = find(key);
+    if (!value.IsDefined()) {
+        throw Error(fmt::format("{}: missing required key `{}`{}",
+                                m_path.empty() ? "the document" : m_path, key, location(m_node)));
+    }
+    return value;
+}
+
+std::string MapReader::required_text(std::string_view key) const
+{
+    return read_text(required(key), path_of(key));
+}
+
+std::optional<std::string> MapReader::optional_text(
+    std::string_view key, const std::vector<std::string_view>& aliases) const
+{
+    const YAML::Node value = find(key, aliases);
+    if (!is_set(value)) {
+        return std::nullopt;
+    }
+    return read_text(value, path_of(key));
+}
+
+std::uint64_t MapReader::unsigned_or(std::string_view key, std::uint64_t fallback,
+                                     std::uint64_t max) const
+{
+    const YAML::Node value = find(key);
+    if (!value.IsDefined()) {
+        return fallback;
+    }
+    return read_unsigned(value, path_of(key), max);
+}
+
+bool MapReader::bool_or(std::string_view key, bool fallback) const
+{
+    const YAML::Node value = find(key);
+    if (!value.IsDefined()) {
+        return fallback;
+    }
+    return read_bool(value, path_of(key));
+}
+
+std::vector<std::string> MapReader::required_text_list(std::string_view key) const
+{
+    const YAML::Node value = required(key);
+    const std::string path = path_of(key);
+    if (!value.IsSequence()) {
+        fail(value, path, "a list of text");
+    }
+    std::vector<std::string> items;
+    items.reserve(value.size());
+    size_t index = 0;
+    for (const auto& item : value) {
+        items.push_back(read_text(item, fmt::format("{}[{}]", path, index++)));
+    }
+    return items;
+}
+
+std::vector<std::pair<std::string, std::string>> MapReader::text_map_or_empty(
+    std::string_view key) const
+{
+    const YAML::Node value = find(key);
+    if (!is_set(value)) {
+        return {};
+    }
+    const MapReader entries(value, path_of(key));
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const auto& entry : value) {
+        const std::string name = read_text(entry.first, entries.path_of("<key>"));
+        result.emplace_back(name, read_text(entry.second, entries.path_of(name)));
+    }
+    return result;
+}
+
+}  // namespace trovela::yaml

@@ -1,0 +1,26 @@
+// Small text helpers shared by the readers and writers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trovela {
+
+// Splits at "\n"; the "\r" of a "\r\n" is dropped, and a final line break does not start
+// an empty last line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// Removes Unicode white space (as Unicode's White_Space property defines it) from both ends.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+// `text` without a leading UTF-8 byte-order mark.
+std::string_view strip_bom(std::string_view text);
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Replaces every occurrence of `from` (non-empty) by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+}  // namespace trovela

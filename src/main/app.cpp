@@ -1,0 +1,129 @@
+// The process entry's work: dispatch one command and turn its outcome into a status.
+#include "main/app.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "config/config.hpp"
+#include "config/loader.hpp"
+#include "core/error.hpp"
+#include "core/file.hpp"
+#include "main/commands.hpp"
+
+namespace trovela {
+
+namespace {
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+void change_directory(const std::string& directory)
+{
+    if (::chdir(directory.c_str()) != 0) {
+        throw Error(fmt::format("Failed to change directory to {}", directory),
+                    system_error_text(errno));
+    }
+}
+
+Config load(const std::string& config_path)
+{
+    return with_context(fmt::format("Failed to load config from {}", config_path),
+                        [&] { return load_config(config_path); });
+}
+
+void check_init_target(const std::string& config_path)
+{
+    if (path_entry_exists(config_path)) {
+        throw Error(
+            fmt::format("Config file already exists: {}\nUse --force to overwrite, or run "
+                        "without arguments for interactive menu",
+                        config_path));
+    }
+}
+
+void dispatch(const Cli& cli, const CliCommand& command)
+{
+    if (const auto* init = std::get_if<InitCommand>(&command)) {
+        if (!init->force) {
+            check_init_target(cli.config);
+        }
+        run_init_command(cli.config);
+        return;
+    }
+    const Config config = load(cli.config);
+    std::visit(
+        Overloaded{
+            [&](const BumpCommand& bump) { run_bump_command(config, bump); },
+            [&](const BuildCommand& build) { run_build_command(config, build); },
+            [&](const UploadCommand& upload) { run_upload_command(config, upload, cli.verbose); },
+            [&](const NotifyCommand& notify) { run_notify_command(config, notify); },
+            [&](const RunCommand& run) { run_run_command(config, run, cli.verbose); },
+            [&](const VersionCommand&) { show_version(config.project.type); },
+            [&](const FlavorsCommand&) { list_flavors(config); },
+            [&](const ValidateCommand&) { run_validate_command(config); },
+            [&](const SyncCommand& sync) { run_sync_command(config, sync, cli.verbose); },
+            [&](const InitCommand&) {},
+        },
+        command);
+}
+
+void run_flavor_shortcut(const Cli& cli, const std::string& flavor)
+{
+    const Config config = load(cli.config);
+    if (find_flavor(config, flavor) == nullptr) {
+        throw Error(fmt::format(
+            "Unknown flavor '{}'. Use 'trovela flavors' to see available flavors.", flavor));
+    }
+    RunCommand run;
+    run.flavor = flavor;
+    run.bump_type = cli.shortcut_bump_type;
+    run.channel = cli.shortcut_channel;
+    run_run_command(config, run, cli.verbose);
+}
+
+}  // namespace
+
+void run_cli(const Cli& cli)
+{
+    if (cli.directory) {
+        change_directory(*cli.directory);
+    }
+    if (cli.command) {
+        dispatch(cli, *cli.command);
+    } else if (cli.flavor_shortcut) {
+        run_flavor_shortcut(cli, *cli.flavor_shortcut);
+    } else {
+        run_menu_command(cli.config);
+    }
+}
+
+int run_main(const std::vector<std::string>& args)
+{
+    const ParseOutcome outcome = parse_cli(args);
+    if (const int* status = std::get_if<int>(&outcome)) {
+        return *status;
+    }
+    try {
+        run_cli(std::get<Cli>(outcome));
+        std::fflush(stdout);
+        return 0;
+    } catch (const Error& error) {
+        std::fflush(stdout);
+        std::fputs(format_error_report(error).c_str(), stderr);
+    } catch (const std::exception& error) {
+        // A library's own exception that no layer turned into a chain.
+        std::fflush(stdout);
+        std::fputs(format_error_report(Error(error.what())).c_str(), stderr);
+    }
+    return 1;
+}
+
+}  // namespace trovela

@@ -1,0 +1,68 @@
+// Subcommands whose implementation has not landed yet answer with a clear error.
+#include <fmt/format.h>
+
+#include "core/error.hpp"
+#include "main/commands.hpp"
+
+namespace trovela {
+
+namespace {
+
+[[noreturn]] void not_available(std::string_view what)
+{
+    throw Error(fmt::format("{} is not available in this version of trovela yet", what));
+}
+
+}  // namespace
+
+void run_bump_command(const Config&, const BumpCommand&)
+{
+    not_available("The 'bump' command");
+}
+
+void run_build_command(const Config&, const BuildCommand&)
+{
+    not_available("The 'build' command");
+}
+
+void run_upload_command(const Config&, const UploadCommand&, bool)
+{
+    not_available("The 'upload' command");
+}
+
+void run_notify_command(const Config&, const NotifyCommand&)
+{
+    not_available("The 'notify' command");
+}
+
+void run_run_command(const Config&, const RunCommand&, bool)
+{
+    not_available("The release pipeline ('run' and the flavor shortcut)");
+}
+
+void show_version(const std::string&)
+{
+    not_available("The 'version' command");
+}
+
+void run_validate_command(const Config&)
+{
+    not_available("The 'validate' command");
+}
+
+void run_sync_command(const Config&, const SyncCommand&, bool)
+{
+    not_available("The 'sync' command");
+}
+
+void run_init_command(const std::string&)
+{
+    not_available("The init wizard");
+}
+
+void run_menu_command(const std::string&)
+{
+    not_available("The interactive menu (run 'trovela --help' for the commands)");
+}
+
+}  // namespace trovela
