@@ -1,8 +1,7 @@
 #include "config/loader.hpp"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/error.hpp"
 #include "support/temp_dir.hpp"
@@ -55,8 +54,9 @@ TEST(LocalConfigPath, IsBesideTheMainFile)
 TEST(LoadConfig, ExpandsVariablesInTheMainFile)
 {
     const TempDir dir;
-    dir.write("trovela.yaml",
-              "project: {name: A}\nupload: {host: h, username: u, password: \"${SFTP_PASSWORD}\"}\n");
+    dir.write(
+        "trovela.yaml",
+        "project: {name: A}\nupload: {host: h, username: u, password: \"${SFTP_PASSWORD}\"}\n");
     {
         const ScopedEnv password("SFTP_PASSWORD", "from-env");
         EXPECT_EQ(load_config(dir.path() / "trovela.yaml").upload->password, "from-env");
@@ -147,9 +147,9 @@ TEST(LoadConfig, FailuresCarryTheirChain)
 {
     const TempDir dir;
     const ScopedChdir chdir(dir.path());
-    EXPECT_EQ(chain_of("missing.yaml"), (std::vector<std::string>{
-                                            "Failed to read config file: missing.yaml",
-                                            "No such file or directory"}));
+    EXPECT_EQ(chain_of("missing.yaml"),
+              (std::vector<std::string>{"Failed to read config file: missing.yaml",
+                                        "No such file or directory"}));
     dir.write("binary.yaml", "project: {name: \"\xff\"}\n");
     EXPECT_EQ(chain_of("binary.yaml"),
               (std::vector<std::string>{"Failed to read config file: binary.yaml",
@@ -200,7 +200,8 @@ TEST_F(GitignoreUpkeep, CreatesOneAtTheRootOfAWorkingTree)
     dir.write("trovela.local.yaml", "{}\n");
     std::filesystem::create_directory(dir.path() / ".git");
     load();
-    EXPECT_EQ(dir.read(".gitignore"), "# trovela local config (sensitive data)\ntrovela.local.yaml\n");
+    EXPECT_EQ(dir.read(".gitignore"),
+              "# trovela local config (sensitive data)\ntrovela.local.yaml\n");
     EXPECT_EQ(notice, "  ℹ Created .gitignore with trovela.local.yaml\n");
     load();
     EXPECT_EQ(notice, "");

@@ -153,9 +153,11 @@ TEST_F(Cli, TopLevelOptionsGoBeforeTheSubcommand)
 
 TEST_F(Cli, VersionAndHelpAnswerOnStandardOutput)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-V"}, {"--version"}, {"run", "-V"}, {"sync", "--version"},
-          {"init", "-V"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"},
+                                                 {"--version"},
+                                                 {"run", "-V"},
+                                                 {"sync", "--version"},
+                                                 {"init", "-V"}}) {
         const RunResult result = run(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "trovela 1.0.27\n");
@@ -166,11 +168,13 @@ TEST_F(Cli, VersionAndHelpAnswerOnStandardOutput)
         EXPECT_EQ(result.status, 0);
         EXPECT_NE(result.out.find("Usage: trovela"), std::string::npos) << result.out;
     }
-    EXPECT_NE(run({"--help"}).out.find(
-                  "Blazing fast Flutter build, version bump, upload, and notification tool"),
-              std::string::npos);
-    EXPECT_NE(run({"help", "upload"}).out.find("Force SFTP upload (skip Stowline even if configured)"),
-              std::string::npos);
+    EXPECT_NE(
+        run({"--help"})
+            .out.find("Blazing fast Flutter build, version bump, upload, and notification tool"),
+        std::string::npos);
+    EXPECT_NE(
+        run({"help", "upload"}).out.find("Force SFTP upload (skip Stowline even if configured)"),
+        std::string::npos);
 }
 
 TEST_F(Cli, InitRefusesToOverwriteWithoutForce)
