@@ -228,7 +228,8 @@ std::string charset_of_content_type(std::string_view content_type)
                content_type[name_end] != ';') {
             ++name_end;
         }
-        const std::string name = ascii_lower(trim_http_space(content_type.substr(pos, name_end - pos)));
+        const std::string name =
+            ascii_lower(trim_http_space(content_type.substr(pos, name_end - pos)));
         pos = name_end;
         if (pos >= content_type.size() || content_type[pos] == ';') {
             continue;  // a parameter without a value
@@ -274,8 +275,8 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset)
         return decode_utf8(bytes);
     }
     if (is_one_of(label, {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "latin1", "l1",
-                          "us-ascii", "ascii", "ansi_x3.4-1968", "cp819", "ibm819",
-                          "windows-1252", "cp1252", "x-cp1252"})) {
+                          "us-ascii", "ascii", "ansi_x3.4-1968", "cp819", "ibm819", "windows-1252",
+                          "cp1252", "x-cp1252"})) {
         return decode_windows_1252(bytes);
     }
     if (is_one_of(label, {"utf-16", "utf-16le", "ucs-2", "unicode"})) {

@@ -76,13 +76,14 @@ void append_line(HeaderList& list, const std::string& line)
 bool equals_ignoring_case(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           equals_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view method_name(Method method)
@@ -94,10 +95,10 @@ std::string_view method_name(Method method)
 TransportError failure(const Request& request, TransportError::Stage stage, std::string_view detail)
 {
     const std::string url = redact_secrets(mask_url_credentials(request.url), request.redact);
-    std::string message = stage == TransportError::Stage::request
-                              ? fmt::format("{} {} failed", method_name(request.method), url)
-                              : fmt::format("Failed to read the response to {} {}",
-                                            method_name(request.method), url);
+    std::string message =
+        stage == TransportError::Stage::request
+            ? fmt::format("{} {} failed", method_name(request.method), url)
+            : fmt::format("Failed to read the response to {} {}", method_name(request.method), url);
     return TransportError(stage, std::move(message), redact_secrets(detail, request.redact));
 }
 
@@ -343,14 +344,14 @@ Response CurlTransport::send(const Request& request)
     bool has_content_type = false;
     for (const Header& header : request.headers) {
         if (!is_valid_header(header)) {
-            throw failure(request, Stage::request,
-                          fmt::format("The HTTP header \"{}\" has an invalid name or value",
-                                      header.name));
+            throw failure(
+                request, Stage::request,
+                fmt::format("The HTTP header \"{}\" has an invalid name or value", header.name));
         }
         has_content_type = has_content_type || equals_ignoring_case(header.name, "Content-Type");
         // "Name;" is libcurl's way to send a header with an empty value.
-        append_line(header_list, header.value.empty() ? header.name + ";"
-                                                      : header.name + ": " + header.value);
+        append_line(header_list,
+                    header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
     }
     // No "Expect: 100-continue" round trip before a large body.
     append_line(header_list, "Expect:");
@@ -424,7 +425,8 @@ Response CurlTransport::send(const Request& request)
     Response response;
     response.status = static_cast<int>(status);
     response.headers = std::move(incoming.headers);
-    const std::string charset = charset_of_content_type(response.header("Content-Type").value_or(""));
+    const std::string charset =
+        charset_of_content_type(response.header("Content-Type").value_or(""));
     response.text = decode_to_utf8(incoming.body, charset);
     return response;
 }

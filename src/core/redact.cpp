@@ -19,8 +19,8 @@ struct UrlLayout {
 
 bool is_scheme_character(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
 }
 
 UrlLayout layout_of(std::string_view url)
@@ -34,7 +34,8 @@ UrlLayout layout_of(std::string_view url)
     size_t path_begin = 0;
     if (has_scheme) {
         const size_t authority_begin = scheme_end + 3;
-        const size_t authority_end = std::min(url.find_first_of("/?#", authority_begin), url.size());
+        const size_t authority_end =
+            std::min(url.find_first_of("/?#", authority_begin), url.size());
         const size_t at = url.substr(0, authority_end).rfind('@');
         if (at != std::string_view::npos && at >= authority_begin) {
             layout.userinfo_begin = authority_begin;

@@ -15,8 +15,8 @@ namespace trovela::http {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::HttpTestServer;
+using ::testing::Not;
 using testing::Reply;
 
 std::string random_bytes(size_t size, unsigned seed)
@@ -115,7 +115,8 @@ TEST(HttpClient, PostsJsonBytesExactlyAndReusesTheClient)
     const std::string large = "[" + std::string(3 * 1024 * 1024, '7') + "]";
 
     for (const std::string& body : {small, std::string(), large}) {
-        const Response response = client.send(json_post_request(server.url("/api/upload/init"), body));
+        const Response response =
+            client.send(json_post_request(server.url("/api/upload/init"), body));
         EXPECT_EQ(response.status_text(), "201 Created");
         EXPECT_EQ(response.text.size(), body.size());
         EXPECT_TRUE(response.text == body);
@@ -150,7 +151,8 @@ TEST(HttpClient, MultipartFormSendsFieldsAndFileBytesInOrder)
         form.add_text("session_id", "s-1")
             .add_text("chunk_index", std::to_string(index))
             .add_file("chunk", "chunk", "application/octet-stream", contents[index]);
-        const Response response = client.send(form_post_request(server.url("/api/upload/chunk"), form));
+        const Response response =
+            client.send(form_post_request(server.url("/api/upload/chunk"), form));
         EXPECT_EQ(response.status, 200);
     }
 
@@ -177,10 +179,13 @@ TEST(HttpClient, MultipartFormSendsFieldsAndFileBytesInOrder)
 TEST(HttpClient, ReportsEveryStatusWithItsStandardReasonAndFollowsNoRedirect)
 {
     HttpTestServer server;
-    const std::vector<std::pair<int, std::string>> cases = {
-        {200, "200 OK"},       {204, "204 No Content"},          {302, "302 Found"},
-        {404, "404 Not Found"}, {500, "500 Internal Server Error"}, {502, "502 Bad Gateway"},
-        {599, "599"}};
+    const std::vector<std::pair<int, std::string>> cases = {{200, "200 OK"},
+                                                            {204, "204 No Content"},
+                                                            {302, "302 Found"},
+                                                            {404, "404 Not Found"},
+                                                            {500, "500 Internal Server Error"},
+                                                            {502, "502 Bad Gateway"},
+                                                            {599, "599"}};
     CurlTransport client;
     for (const auto& [status, text] : cases) {
         Reply reply = Reply::text(status, status == 204 ? "" : "<html>oops</html>", "text/html");
@@ -224,7 +229,8 @@ TEST(HttpClient, AConnectionClosedWithoutAReplyFailsBeforeTheResponse)
 {
     HttpTestServer server;
     server.enqueue("POST", "/api/upload/init", Reply::drop_connection());
-    const TransportError error = failure_of(json_post_request(server.url("/api/upload/init"), "{}"));
+    const TransportError error =
+        failure_of(json_post_request(server.url("/api/upload/init"), "{}"));
     EXPECT_EQ(error.stage(), TransportError::Stage::request);
     EXPECT_EQ(error.message(), "POST " + server.url("/api/upload/init") + " failed");
     ASSERT_EQ(error.causes().size(), 1u);
@@ -268,10 +274,10 @@ TEST(HttpClient, RedactsSecretsFromUrlsAndLibcurlMessages)
     const RefusingPort port;
     const std::string token = "tok3n-S3CRET";
     // libcurl resolves *.localhost to the loopback itself and names the host in its message.
-    Request request = json_post_request("http://" + token + ".localhost:" +
-                                            std::to_string(port.port()) + "/api/webhooks/42/" +
-                                            token + "?wait=" + token,
-                                        "{}");
+    Request request =
+        json_post_request("http://" + token + ".localhost:" + std::to_string(port.port()) +
+                              "/api/webhooks/42/" + token + "?wait=" + token,
+                          "{}");
     request.redact = {token};
     const TransportError error = failure_of(request);
     const std::string text = whole_chain(error);
@@ -279,8 +285,8 @@ TEST(HttpClient, RedactsSecretsFromUrlsAndLibcurlMessages)
     EXPECT_THAT(text, HasSubstr("/api/webhooks/42/***?wait=***"));
     EXPECT_THAT(error.causes().at(0), HasSubstr("***.localhost"));
 
-    Request with_password = get_request("http://user:pa55word@127.0.0.1:" +
-                                        std::to_string(port.port()) + "/");
+    Request with_password =
+        get_request("http://user:pa55word@127.0.0.1:" + std::to_string(port.port()) + "/");
     EXPECT_THAT(whole_chain(failure_of(with_password)), Not(HasSubstr("pa55word")));
 }
 

@@ -177,8 +177,8 @@ HttpTestServer::HttpTestServer() : m_server(std::make_unique<httplib::Server>())
 }
 
 HttpTestServer::HttpTestServer(const CertificateFiles& tls)
-    : m_server(std::make_unique<httplib::SSLServer>(tls.certificate.c_str(),
-                                                     tls.private_key.c_str())),
+    : m_server(
+          std::make_unique<httplib::SSLServer>(tls.certificate.c_str(), tls.private_key.c_str())),
       m_scheme("https")
 {
     if (!m_server->is_valid()) {

@@ -3,12 +3,13 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace trovela::testing {
 
@@ -77,9 +78,9 @@ CertificateFiles write_self_signed_certificate(const std::filesystem::path& fold
     }
     {
         File out = open_for_writing(files.private_key);
-        check(PEM_write_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) ==
-                  1,
-              "writing the key");
+        check(
+            PEM_write_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+            "writing the key");
     }
     return files;
 }
