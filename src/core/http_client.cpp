@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -220,13 +221,106 @@ struct ResetOnExit {
     CURL* easy;
 };
 
-// Checks the result of curl_easy_setopt; only a lack of memory or a libcurl built without a
-// feature we rely on can make it fail.
-void check_option(CURLcode code, const Request& request)
-{
-    if (code != CURLE_OK) {
-        throw failure(request, TransportError::Stage::request, curl_easy_strerror(code));
+// Sets options on the handle of one request; a failure ends the request.
+struct Options {
+    CURL* easy;
+    const Request& request;
+
+    template <typename Value>
+    void operator()(CURLoption option, Value value) const
+    {
+        const CURLcode code = curl_easy_setopt(easy, option, value);
+        if (code != CURLE_OK) {
+            // Only a lack of memory, or a libcurl built without a feature we rely on, gets here.
+            throw failure(request, TransportError::Stage::request, curl_easy_strerror(code));
+        }
     }
+};
+
+void set_common_options(const Options& set, const Request& request)
+{
+    set(CURLOPT_URL, request.url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+    set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(request.timeout.count(), 0)));
+    set(CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(std::max<std::int64_t>(request.connect_timeout.count(), 0)));
+    set(CURLOPT_USERAGENT, "trovela/" TROVELA_VERSION);
+}
+
+bool has_header(const Request& request, std::string_view name)
+{
+    return std::any_of(request.headers.begin(), request.headers.end(), [&](const Header& header) {
+        return equals_ignoring_case(header.name, name);
+    });
+}
+
+HeaderList header_lines(const Request& request)
+{
+    HeaderList list;
+    for (const Header& header : request.headers) {
+        if (!is_valid_header(header)) {
+            throw failure(
+                request, TransportError::Stage::request,
+                fmt::format("The HTTP header \"{}\" has an invalid name or value", header.name));
+        }
+        // "Name;" is libcurl's way to send a header with an empty value.
+        append_line(list,
+                    header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+    }
+    // No "Expect: 100-continue" round trip before a large body.
+    append_line(list, "Expect:");
+    return list;
+}
+
+MimeHandle build_form(CURL* easy, const MultipartForm& form, std::list<BorrowedBytes>& borrowed,
+                      const Request& request)
+{
+    MimeHandle mime(curl_mime_init(easy));
+    if (!mime) {
+        throw std::bad_alloc();
+    }
+    for (const MultipartForm::Part& part : form.parts()) {
+        curl_mimepart* mime_part = curl_mime_addpart(mime.get());
+        if (mime_part == nullptr) {
+            throw std::bad_alloc();
+        }
+        CURLcode code = curl_mime_name(mime_part, part.name.c_str());
+        if (code == CURLE_OK && part.is_file()) {
+            BorrowedBytes& source = borrowed.emplace_back(BorrowedBytes{part.file_content});
+            code = curl_mime_data_cb(mime_part, static_cast<curl_off_t>(source.data.size()),
+                                     read_borrowed, seek_borrowed, nullptr, &source);
+            if (code == CURLE_OK) {
+                code = curl_mime_filename(mime_part, part.filename->c_str());
+            }
+            if (code == CURLE_OK && !part.content_type.empty()) {
+                code = curl_mime_type(mime_part, part.content_type.c_str());
+            }
+        } else if (code == CURLE_OK) {
+            code = curl_mime_data(mime_part, part.text.data(), part.text.size());
+        }
+        if (code != CURLE_OK) {
+            throw failure(request, TransportError::Stage::request, curl_easy_strerror(code));
+        }
+    }
+    return mime;
+}
+
+// libcurl's own words for a failure: its error buffer, or the text of the code.
+std::string error_detail(CURLcode code, const char* buffer)
+{
+    std::string_view detail(buffer);
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) {
+        detail.remove_suffix(1);
+    }
+    return std::string(detail.empty() ? curl_easy_strerror(code) : detail);
 }
 
 }  // namespace
@@ -320,82 +414,26 @@ Response CurlTransport::send(const Request& request)
     // on the way out, leaves no pointer into this frame behind in the handle.
     curl_easy_reset(easy);
     const ResetOnExit reset_on_exit{easy};
-    const auto set = [&](CURLoption option, auto value) {
-        check_option(curl_easy_setopt(easy, option, value), request);
-    };
+    const Options set{easy, request};
 
     std::array<char, CURL_ERROR_SIZE> error_text{};
     set(CURLOPT_ERRORBUFFER, error_text.data());
-    set(CURLOPT_URL, request.url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-#else
-    set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    set(CURLOPT_USERAGENT, "trovela/" TROVELA_VERSION);
+    set_common_options(set, request);
 
-    HeaderList header_list;
-    bool has_content_type = false;
-    for (const Header& header : request.headers) {
-        if (!is_valid_header(header)) {
-            throw failure(
-                request, Stage::request,
-                fmt::format("The HTTP header \"{}\" has an invalid name or value", header.name));
-        }
-        has_content_type = has_content_type || equals_ignoring_case(header.name, "Content-Type");
-        // "Name;" is libcurl's way to send a header with an empty value.
-        append_line(header_list,
-                    header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
-    }
-    // No "Expect: 100-continue" round trip before a large body.
-    append_line(header_list, "Expect:");
-
+    HeaderList header_list = header_lines(request);
     MimeHandle mime;
     std::list<BorrowedBytes> borrowed;  // stable addresses for the read callbacks
-    if (const auto* bytes = std::get_if<std::string>(&request.body)) {
-        if (!has_content_type) {
+    if (const auto* form = std::get_if<MultipartForm>(&request.body)) {
+        mime = build_form(easy, *form, borrowed, request);
+        set(CURLOPT_MIMEPOST, mime.get());
+    } else if (request.method == Method::post) {
+        const auto* bytes = std::get_if<std::string>(&request.body);
+        if (!has_header(request, "Content-Type")) {
             append_line(header_list, "Content-Type:");  // no form-encoded guess by libcurl
         }
         set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes->size()));
-        set(CURLOPT_POSTFIELDS, bytes->data());
-    } else if (const auto* form = std::get_if<MultipartForm>(&request.body)) {
-        mime.reset(curl_mime_init(easy));
-        if (!mime) {
-            throw std::bad_alloc();
-        }
-        for (const MultipartForm::Part& part : form->parts()) {
-            curl_mimepart* mime_part = curl_mime_addpart(mime.get());
-            if (mime_part == nullptr) {
-                throw std::bad_alloc();
-            }
-            CURLcode code = curl_mime_name(mime_part, part.name.c_str());
-            if (code == CURLE_OK && part.is_file()) {
-                BorrowedBytes& source = borrowed.emplace_back(BorrowedBytes{part.file_content});
-                code = curl_mime_data_cb(mime_part, static_cast<curl_off_t>(source.data.size()),
-                                         read_borrowed, seek_borrowed, nullptr, &source);
-                if (code == CURLE_OK) {
-                    code = curl_mime_filename(mime_part, part.filename->c_str());
-                }
-                if (code == CURLE_OK && !part.content_type.empty()) {
-                    code = curl_mime_type(mime_part, part.content_type.c_str());
-                }
-            } else if (code == CURLE_OK) {
-                code = curl_mime_data(mime_part, part.text.data(), part.text.size());
-            }
-            check_option(code, request);
-        }
-        set(CURLOPT_MIMEPOST, mime.get());
-    } else if (request.method == Method::post) {
-        set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-        set(CURLOPT_POSTFIELDS, "");
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes ? bytes->size() : 0));
+        set(CURLOPT_POSTFIELDS, bytes ? bytes->data() : "");
     } else {
         set(CURLOPT_HTTPGET, 1L);
     }
@@ -409,15 +447,8 @@ Response CurlTransport::send(const Request& request)
 
     const CURLcode code = curl_easy_perform(easy);
     if (code != CURLE_OK) {
-        std::string_view detail(error_text.data());
-        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) {
-            detail.remove_suffix(1);
-        }
-        if (detail.empty()) {
-            detail = curl_easy_strerror(code);
-        }
         throw failure(request, incoming.headers_complete ? Stage::response_body : Stage::request,
-                      detail);
+                      error_detail(code, error_text.data()));
     }
 
     long status = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -116,8 +117,9 @@ public:
 // certificates (libcurl's default CA bundle); verification cannot be turned off. Redirects
 // are not followed: a 3xx is returned like any other status. Proxy settings from the
 // environment (https_proxy, no_proxy, ...) are honoured as libcurl does by default.
-// Connections are kept open between the requests of one transport. One transport serves one
-// thread at a time.
+// Connections are kept open between the requests of one transport; as usual with kept-alive
+// connections, libcurl resends a request once on a new connection when a reused one turns out
+// to be closed before any byte of reply arrives. One transport serves one thread at a time.
 class CurlTransport final : public HttpTransport {
 public:
     // Throws Error when libcurl cannot be set up.

@@ -225,17 +225,24 @@ TEST(HttpClient, DecodesTheBodyByItsCharset)
     }
 }
 
-TEST(HttpClient, AConnectionClosedWithoutAReplyFailsBeforeTheResponse)
+TEST(HttpClient, AConnectionClosedWithoutAReplyFailsAndTheClientCarriesOn)
 {
     HttpTestServer server;
     server.enqueue("POST", "/api/upload/init", Reply::drop_connection());
-    const TransportError error =
-        failure_of(json_post_request(server.url("/api/upload/init"), "{}"));
-    EXPECT_EQ(error.stage(), TransportError::Stage::request);
-    EXPECT_EQ(error.message(), "POST " + server.url("/api/upload/init") + " failed");
-    ASSERT_EQ(error.causes().size(), 1u);
-    EXPECT_THAT(error.causes()[0], HasSubstr("Empty reply from server"));
-    EXPECT_EQ(server.request_count(), 1u);
+    server.enqueue("POST", "/api/upload/init", Reply::json(200, "{}"));
+    CurlTransport client;
+    const Request request = json_post_request(server.url("/api/upload/init"), "{}");
+
+    try {
+        client.send(request);
+        FAIL() << "the dropped request succeeded";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.stage(), TransportError::Stage::request);
+        EXPECT_EQ(error.message(), "POST " + server.url("/api/upload/init") + " failed");
+        EXPECT_EQ(error.causes(), std::vector<std::string>{"Empty reply from server"});
+    }
+    EXPECT_EQ(client.send(request).status, 200);
+    EXPECT_EQ(server.request_count(), 2u);
 }
 
 TEST(HttpClient, ABodyCutShortFailsWhileReadingTheResponse)

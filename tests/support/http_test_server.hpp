@@ -58,10 +58,13 @@ struct RecordedRequest {
 
 struct Reply {
     enum class Kind {
-        respond,          // status, headers and body
-        hang,             // no answer until the server stops
-        drop_connection,  // the connection is closed without a byte of reply
-        truncated_body,   // headers announce `declared_length` bytes, `body` is sent, then close
+        respond,  // status, headers and body
+        hang,     // no answer until the server stops
+        // The connection is closed without a byte of reply. Note that libcurl resends a
+        // request once, on a new connection, when a kept-alive connection it reused closes
+        // like this; only on a fresh connection does the drop reach the client as an error.
+        drop_connection,
+        truncated_body,  // headers announce `declared_length` bytes, `body` is sent, then close
     };
 
     Kind kind = Kind::respond;
