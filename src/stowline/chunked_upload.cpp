@@ -1,0 +1,293 @@
+// The chunked upload protocol of the release server.
+#include "stowline/chunked_upload.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/console.hpp"
+#include "core/error.hpp"
+#include "core/fd.hpp"
+#include "core/sha256.hpp"
+#include "stowline/artifact_labels.hpp"
+#include "stowline/stowline_records.hpp"
+
+namespace trovela {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kTooManyRequests = 429;
+
+// Both request bodies carry the file's description; `json` keeps members in ascending key
+// order, which is the order they are sent in.
+json described_body(const ArtifactUpload& artifact, const Version& version)
+{
+    json body = json::object();
+    body["version"] = semver_text(version);
+    body["platform"] = artifact.platform;
+    body["architecture"] = artifact.architecture;
+    if (version.build) {
+        body["build_number"] = *version.build;
+    }
+    return body;
+}
+
+std::string compact(const json& body)
+{
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string pretty(const json& body)
+{
+    return body.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+// Reads up to `wanted` bytes, fewer only at the end of the file. Throws the system's error.
+std::size_t read_piece(int fd, char* buffer, std::size_t wanted)
+{
+    std::size_t filled = 0;
+    while (filled < wanted) {
+        const ssize_t count = ::read(fd, buffer + filled, wanted - filled);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Error(system_error_text(errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+template <typename Record, typename Parse>
+Record parse_reply(const http::Response& response, const char* failure, Parse parse)
+{
+    return with_context(failure, [&] { return parse(response.text); });
+}
+
+struct OpenedFile {
+    Fd fd;
+    std::uint64_t size = 0;
+};
+
+OpenedFile open_artifact(const std::string& local_path)
+{
+    OpenedFile file;
+    file.fd.reset(::open(local_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.fd) {
+        throw Error(fmt::format("Failed to open file: {}", local_path), system_error_text(errno));
+    }
+    struct stat status {};
+    if (::fstat(file.fd.get(), &status) != 0) {
+        throw Error(system_error_text(errno));
+    }
+    file.size = static_cast<std::uint64_t>(status.st_size);
+    return file;
+}
+
+InitResponse send_init(StowlineClient& client, const ArtifactUpload& artifact,
+                       const Version& version, std::uint64_t file_size)
+{
+    json body = described_body(artifact, version);
+    body["bundle_id"] = client.bundle_id();
+    body["filename"] = artifact.remote_name;
+    body["file_size"] = file_size;
+    body["chunk_size"] = client.config().chunk_size;
+
+    const std::string url = client.endpoint_url(kInitPath);
+    if (client.verbose()) {
+        console::err_line("[verbose] POST {} with body: {}", url, pretty(body));
+    }
+    const http::Response response =
+        client.post_json(url, compact(body), "Failed to send init request");
+    if (!response.is_success()) {
+        throw Error(client.describe_failure("Init failed", response));
+    }
+    return parse_reply<InitResponse>(response, "Failed to parse init response",
+                                     parse_init_response);
+}
+
+// Sends one piece, waiting out the server's rate limit.
+void send_chunk(StowlineClient& client, const std::string& session_id, std::uint32_t index,
+                std::string_view piece, const ChunkedUploadOptions& options)
+{
+    const std::string url = client.endpoint_url(kChunkPath);
+    for (unsigned attempt = 1;; ++attempt) {
+        http::MultipartForm form;
+        form.add_text("session_id", session_id);
+        form.add_text("chunk_index", std::to_string(index));
+        form.add_file("chunk", "chunk", "application/octet-stream", piece);
+        const http::Response response = client.post_form(url, std::move(form), "Failed to send chunk",
+                                                         StowlineClient::ResponseLog::chunk);
+        if (response.status == kTooManyRequests) {
+            if (attempt >= kMaxChunkAttempts) {
+                throw Error(fmt::format("Chunk upload failed: Rate limited after {} retries",
+                                        kMaxChunkAttempts));
+            }
+            console::err_line("⏳ Rate limited, waiting {}s before retry ({}/{})",
+                              kRateLimitWait.count(), attempt, kMaxChunkAttempts);
+            options.sleep(kRateLimitWait);
+            continue;
+        }
+        if (!response.is_success()) {
+            throw Error(client.describe_failure("Chunk upload failed", response));
+        }
+        parse_reply<ChunkResponse>(response, "Failed to parse chunk response",
+                                   parse_chunk_response);
+        return;
+    }
+}
+
+// Sends the file's first `file_size` bytes (the size announced at init) in pieces of the
+// server's chunk size, all read into one buffer. Returns the SHA-256 of the bytes sent.
+std::string send_chunks(StowlineClient& client, OpenedFile& file, const InitResponse& session,
+                        const ChunkedUploadOptions& options)
+{
+    Sha256 digest;
+    std::unique_ptr<TransferProgress> progress = make_progress(options.progress, file.size);
+    // The buffer never needs to exceed the file, whatever chunk size the server names.
+    const std::size_t buffer_size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(session.chunk_size, file.size));
+    std::unique_ptr<char[]> buffer;
+    if (buffer_size > 0) {
+        buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+    }
+    std::uint64_t sent = 0;
+    std::uint32_t index = 0;
+    while (buffer_size > 0 && sent < file.size) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, file.size - sent));
+        const std::size_t count = read_piece(file.fd.get(), buffer.get(), wanted);
+        if (count == 0) {
+            break;
+        }
+        const std::string_view piece(buffer.get(), count);
+        if (client.verbose()) {
+            console::err_line("[verbose] Uploading chunk {} ({} bytes)", index, count);
+        }
+        send_chunk(client, session.session_id, index, piece, options);
+        digest.update(piece);
+        sent += count;
+        progress->set_position(sent);
+        if (index == std::numeric_limits<std::uint32_t>::max() && sent < file.size) {
+            throw Error(fmt::format("Too many chunks: the file needs more than {} chunks of {} bytes",
+                                    std::numeric_limits<std::uint32_t>::max(), session.chunk_size));
+        }
+        ++index;
+    }
+    progress->finish(true);
+    return digest.hex_digest();
+}
+
+CompleteResponse send_complete(StowlineClient& client, const ArtifactUpload& artifact,
+                               const Version& version, const std::string& session_id,
+                               const std::optional<std::string>& channel,
+                               const std::optional<std::string>& changelog)
+{
+    json body = described_body(artifact, version);
+    body["session_id"] = session_id;
+    body["channel"] = channel.value_or(client.config().channel);
+    body["changelog"] = changelog.value_or("");
+    body["is_draft"] = client.config().create_as_draft;
+
+    const std::string url = client.endpoint_url(kCompletePath);
+    if (client.verbose()) {
+        console::err_line("[verbose] POST {} with body: {}", url, pretty(body));
+    }
+    const http::Response response =
+        client.post_json(url, compact(body), "Failed to send complete request");
+    if (!response.is_success()) {
+        throw Error(client.describe_failure("Complete failed", response));
+    }
+    return parse_reply<CompleteResponse>(response, "Failed to parse complete response",
+                                         parse_complete_response);
+}
+
+}  // namespace
+
+void ChunkedUploadOptions::default_sleep(std::chrono::seconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artifact,
+                             const Version& version, const std::optional<std::string>& channel,
+                             const std::optional<std::string>& changelog,
+                             const ChunkedUploadOptions& options)
+{
+    OpenedFile file = open_artifact(artifact.local_path);
+    if (client.verbose()) {
+        console::err_line("[verbose] Uploading {} ({} bytes)", artifact.remote_name, file.size);
+    }
+    const InitResponse session = send_init(client, artifact, version, file.size);
+    if (client.verbose()) {
+        console::err_line("[verbose] Session created: {}", session.session_id);
+        console::err_line("[verbose] Total chunks: {}", session.total_chunks);
+    }
+    const std::string sent_sha256 = send_chunks(client, file, session, options);
+    const CompleteResponse complete =
+        send_complete(client, artifact, version, session.session_id, channel, changelog);
+
+    const std::optional<std::string>& stored_sha256 = complete.file.checksum.sha256;
+    if (stored_sha256 && !equal_ignoring_case(*stored_sha256, sent_sha256)) {
+        throw Error(client.hide_secrets(
+            fmt::format("Checksum mismatch: the server stored SHA-256 {} but the bytes sent have {}",
+                        *stored_sha256, sent_sha256)));
+    }
+    return UploadedFile{complete.file.download_url, complete.version.id, complete.file.uuid};
+}
+
+std::vector<ServerUploadResult> upload_artifacts_to_server(
+    StowlineClient& client, const std::vector<UploadMapping>& mappings, const Version& version,
+    const std::optional<std::string>& channel, const std::optional<std::string>& changelog,
+    const ChunkedUploadOptions& options)
+{
+    std::vector<ServerUploadResult> results;
+    results.reserve(mappings.size());
+    for (const UploadMapping& mapping : mappings) {
+        const ArtifactUpload artifact{
+            mapping.local_path, mapping.remote_name,
+            server_platform(mapping.local_path, client.config().platform),
+            server_architecture(mapping.local_path)};
+        ServerUploadResult& result = results.emplace_back();
+        result.local_path = mapping.local_path;
+        result.remote_filename = mapping.remote_name;
+        result.architecture = artifact.architecture;
+        try {
+            UploadedFile uploaded =
+                upload_artifact(client, artifact, version, channel, changelog, options);
+            result.download_url = std::move(uploaded.download_url);
+            result.version_id = uploaded.version_id;
+            result.file_uuid = std::move(uploaded.file_uuid);
+            result.success = true;
+        } catch (const Error& error) {
+            result.error = error.message();
+        } catch (const std::exception& error) {
+            // Running out of memory, say: still only this artifact's failure.
+            result.error = error.what();
+        }
+    }
+    return results;
+}
+
+}  // namespace trovela
