@@ -57,4 +57,14 @@ GitRepository discover_git_repository(const std::string& start)
     return GitRepository(repository);
 }
 
+bool is_git_repository(const std::string& start)
+{
+    try {
+        (void)discover_git_repository(start);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 }  // namespace trovela

@@ -28,7 +28,7 @@ using GitObject = GitHandle<git_object, git_object_free>;
 using GitCommit = GitHandle<git_commit, git_commit_free>;
 using GitSignature = GitHandle<git_signature, git_signature_free>;
 using GitRevwalk = GitHandle<git_revwalk, git_revwalk_free>;
-using GitConfig = GitHandle<git_config, git_config_free>;
+using GitConfigHandle = GitHandle<git_config, git_config_free>;
 
 // libgit2's description of its last error on this thread.
 std::string git_last_error_text();
@@ -39,5 +39,8 @@ void git_check(int result, std::string_view message);
 // Finds the repository that contains `start` (looking upwards, crossing file-system
 // boundaries, with no ceiling folders) and opens it. Throws Error with libgit2's text.
 GitRepository discover_git_repository(const std::string& start = ".");
+
+// True when `start` lies inside a git repository.
+bool is_git_repository(const std::string& start = ".");
 
 }  // namespace trovela
