@@ -1,0 +1,192 @@
+// The command line as a user meets it: statuses, the error chain, -C, TROVELA_CONFIG,
+// the flavor shortcut and `flavors`.
+#include <gtest/gtest.h>
+
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trovela {
+namespace {
+
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+
+constexpr const char* kConfig = R"(project:
+  name: Demo
+flavors:
+  prod:
+    display_name: Production
+    build_commands: [echo prod]
+    output_paths: [build/*.apk]
+  dev:
+    build_commands: [echo dev]
+    single_apk: true
+    output_paths: [build/*.apk]
+  flavors:
+    build_commands: [echo odd]
+    output_paths: [x]
+)";
+
+constexpr const char* kFlavorList =
+    "→ Available flavors:\n  • Production (split)\n  • dev (single)\n  • flavors (split)\n";
+
+class Cli : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    RunResult run(const std::vector<std::string>& args, RunOptions options = {})
+    {
+        if (options.directory.empty()) {
+            options.directory = dir.path();
+        }
+        options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
+        return testing::run_trovela(args, options);
+    }
+};
+
+TEST_F(Cli, FlavorsListsInFileOrderUnderDisplayNames)
+{
+    dir.write("trovela.yaml", kConfig);
+    const RunResult result = run({"flavors"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, kFlavorList);
+    EXPECT_EQ(result.err, "");
+
+    dir.write("trovela.yaml", "project: {name: Empty}\n");
+    EXPECT_EQ(run({"flavors"}).out, "→ Available flavors:\n");
+}
+
+TEST_F(Cli, ParseErrorPrintsTheWholeChainAndFails)
+{
+    dir.write("trovela.yaml", "project:\n  type: cargo\n");
+    const RunResult result = run({"flavors"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Error: Failed to load config from trovela.yaml\n\nCaused by:\n"
+              "    0: Failed to parse config YAML\n"
+              "    1: project: missing required key `name` at line 2, column 3\n");
+}
+
+TEST_F(Cli, DirectoryOptionChangesWhereEverythingIsRead)
+{
+    dir.write("app/trovela.yaml", kConfig);
+    for (const char* option : {"-C", "--directory", "--dir"}) {
+        const RunResult result = run({option, "app", "flavors"});
+        EXPECT_EQ(result.status, 0) << option << result.err;
+        EXPECT_EQ(result.out, kFlavorList);
+    }
+    const RunResult missing = run({"-C", "no/such/dir", "flavors"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "Error: Failed to change directory to no/such/dir\n\nCaused by:\n"
+              "    No such file or directory\n");
+}
+
+TEST_F(Cli, ConfigPathComesFromTheOptionThenTheVariable)
+{
+    dir.write("other.yaml", kConfig);
+    RunOptions from_variable;
+    from_variable.env.emplace_back("TROVELA_CONFIG", "other.yaml");
+    from_variable.directory = dir.path();
+    RunResult result = testing::run_trovela({"flavors"}, from_variable);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, kFlavorList);
+
+    result = testing::run_trovela({"-c", "absent.yaml", "flavors"}, from_variable);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: Failed to load config from absent.yaml\n\nCaused by:\n"
+              "    0: Failed to read config file: absent.yaml\n"
+              "    1: No such file or directory\n");
+}
+
+TEST_F(Cli, FlavorShortcutChecksTheNameAndTheConfigPath)
+{
+    dir.write("trovela.yaml", kConfig);
+    RunResult result = run({"staging"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: Unknown flavor 'staging'. Use 'trovela flavors' to see available flavors.\n");
+
+    // -c is always the configuration path at the top level, never the channel.
+    result = run({"prod", "-t", "minor", "-c", "beta"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Error: Failed to load config from beta\n", 0), 0u) << result.err;
+
+    // A subcommand name is a subcommand before it is a flavor.
+    result = run({"flavors"});
+    EXPECT_EQ(result.out, kFlavorList);
+}
+
+TEST_F(Cli, UsageErrorsEndWithStatusTwo)
+{
+    dir.write("trovela.yaml", kConfig);
+    const std::vector<std::vector<std::string>> cases = {
+        {"build"},
+        {"upload"},
+        {"notify"},
+        {"run"},
+        {"run", "-f", "prod", "-v"},
+        {"prod", "dev"},
+        {"flavors", "extra"},
+        {"--no-such-option"},
+        {"bump", "--flavor", "prod"},
+        {"help", "nothing"},
+    };
+    for (const auto& args : cases) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.status, 2) << args.front() << " " << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("Usage: trovela"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(Cli, TopLevelOptionsGoBeforeTheSubcommand)
+{
+    dir.write("trovela.yaml", kConfig);
+    const RunResult result = run({"-v", "run", "-f", "no-such-flavor"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Error: ", 0), 0u) << result.err;
+}
+
+TEST_F(Cli, VersionAndHelpAnswerOnStandardOutput)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"},
+                                                 {"--version"},
+                                                 {"run", "-V"},
+                                                 {"sync", "--version"},
+                                                 {"init", "-V"}}) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "trovela 1.0.27\n");
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"help"}, {"help", "upload"}, {"upload", "-h"}}) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("Usage: trovela"), std::string::npos) << result.out;
+    }
+    EXPECT_NE(
+        run({"--help"})
+            .out.find("Blazing fast Flutter build, version bump, upload, and notification tool"),
+        std::string::npos);
+    EXPECT_NE(
+        run({"help", "upload"}).out.find("Force SFTP upload (skip Stowline even if configured)"),
+        std::string::npos);
+}
+
+TEST_F(Cli, InitRefusesToOverwriteWithoutForce)
+{
+    dir.write("custom.yaml", "broken: [");
+    const RunResult result = run({"-c", "custom.yaml", "init"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: Config file already exists: custom.yaml\n"
+              "Use --force to overwrite, or run without arguments for interactive menu\n");
+    EXPECT_EQ(dir.read("custom.yaml"), "broken: [");
+}
+
+}  // namespace
+}  // namespace trovela
