@@ -75,9 +75,11 @@ class Walker {
 public:
     Walker(const GlobPattern& pattern, const std::function<void(std::string_view)>& on_match,
            const std::function<void(const GlobError&)>& on_error)
-        : m_components(pattern.components()), m_on_match(on_match), m_on_error(on_error)
+        : m_components(pattern.components()),
+          m_on_match(on_match),
+          m_on_error(on_error),
+          m_path(pattern.absolute() ? std::string(1, '/') : std::string())
     {
-        m_path = pattern.absolute() ? "/" : "";
     }
 
     void run()
