@@ -18,18 +18,26 @@ namespace {
 constexpr std::string_view kNoUserFolder =
     "(no user folder: APPDATA, XDG_CONFIG_HOME and HOME are all unset)";
 
-// A definition is looked up by file name only; a name that is a path (the project's
-// configuration could otherwise point at any JSON file on the disk) is never found.
-bool is_plain_name(std::string_view name)
+// A definition is looked up inside the type folders only: a name that leads out of them
+// (the project's configuration could otherwise point at any JSON file on the disk) is
+// never found.
+bool stays_inside_folder(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const fs::path path(name);
+    if (path.has_root_path()) {
+        return false;
+    }
+    return std::none_of(path.begin(), path.end(),
+                        [](const fs::path& part) { return part == ".." || part == "."; });
 }
 
 fs::path locate(std::string_view name, const TypeFolders& folders)
 {
     const std::string file_name = std::string(name) + ".json";
-    if (is_plain_name(name)) {
+    if (stays_inside_folder(name)) {
         if (folders.user && path_exists(*folders.user / file_name)) {
             return *folders.user / file_name;
         }

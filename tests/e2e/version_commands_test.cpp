@@ -143,15 +143,12 @@ TEST_F(VersionCommands, BumpInAnEmptyRepositoryFailsAfterWriting)
 TEST_F(VersionCommands, BumpsARealCargoProjectWithInstallerScripts)
 {
     TROVELA_REQUIRE_REAL_FIXTURES();
-    const fs::path real = testing::real_fixtures_dir();
     fs::create_directories(project() / "installer");
-    fs::copy_file(real / "cargo/BurntSushi__ripgrep.toml", project() / "Cargo.toml");
-    fs::copy_file(real / "iss/Klocman__Bulk-Crap-Uninstaller__BcuSetup.iss",
-                  project() / "installer/BcuSetup.iss");
-    fs::copy_file(real / "iss/venera-app__venera__build.iss", project() / "installer/build.iss");
-    for (const auto& entry : fs::recursive_directory_iterator(project())) {
-        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    }
+    testing::copy_real_fixture("cargo/BurntSushi__ripgrep.toml", project() / "Cargo.toml");
+    testing::copy_real_fixture("iss/Klocman__Bulk-Crap-Uninstaller__BcuSetup.iss",
+                               project() / "installer/BcuSetup.iss");
+    testing::copy_real_fixture("iss/venera-app__venera__build.iss",
+                               project() / "installer/build.iss");
     config("cargo+iss", "git: {}\n");
     const std::string cargo = read("Cargo.toml");
     const std::string script = read("installer/BcuSetup.iss");

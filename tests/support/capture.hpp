@@ -1,4 +1,4 @@
-// Captures what a piece of code prints on standard output.
+// Captures what a piece of code prints on standard output, and the errors it throws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +27,28 @@ std::string captured_stdout(Action&& action)
     return ::testing::internal::GetCapturedStdout();
 }
 
+// The error chain on one line, joined by " | ".
+inline std::string chain_text(const Error& error)
+{
+    std::string text;
+    for (const std::string& line : error.chain()) {
+        text += text.empty() ? line : " | " + line;
+    }
+    return text;
+}
+
+// The chain of the Error that `action` throws, or "" when it succeeds.
+template <typename Action>
+std::string failure_text(Action&& action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return chain_text(error);
+    }
+    return "";
+}
+
 // Runs `action`, capturing standard output even when it throws Error; returns the output
 // and the error chain joined by " | " (empty on success).
 template <typename Action>
@@ -38,9 +60,7 @@ std::pair<std::string, std::string> captured_outcome(Action&& action)
     try {
         action();
     } catch (const Error& error) {
-        for (const std::string& line : error.chain()) {
-            error_text += error_text.empty() ? line : " | " + line;
-        }
+        error_text = chain_text(error);
     }
     std::fflush(stdout);
     return {::testing::internal::GetCapturedStdout(), error_text};

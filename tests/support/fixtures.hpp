@@ -13,6 +13,15 @@ inline std::filesystem::path real_fixtures_dir()
     return std::filesystem::path(TROVELA_SOURCE_DIR) / ".." / "shared" / "fixtures" / "real";
 }
 
+// Copies the fixture `relative` (below the fixtures folder) to `target`, writable.
+inline void copy_real_fixture(const std::string& relative, const std::filesystem::path& target)
+{
+    std::filesystem::copy_file(real_fixtures_dir() / relative, target,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
 }  // namespace trovela::testing
 
 // Skips the current test when the real-world fixtures are absent.

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include "core/error.hpp"
+#include "core/file.hpp"
+#include "support/capture.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "version/version_files.hpp"
@@ -22,15 +24,9 @@ const std::string kPubspecNotFound =
 template <typename Read>
 std::string outcome(Read&& read)
 {
-    try {
-        return version_text(read());
-    } catch (const Error& error) {
-        std::string chain;
-        for (const std::string& line : error.chain()) {
-            chain += chain.empty() ? line : " | " + line;
-        }
-        return chain;
-    }
+    std::string read_text;
+    const std::string failure = testing::failure_text([&] { read_text = version_text(read()); });
+    return failure.empty() ? read_text : failure;
 }
 
 // `text` with the first `from` replaced by `to`; fails the test when `from` is absent.
@@ -45,11 +41,33 @@ std::string with_first_replaced(std::string text, std::string_view from, std::st
 }
 
 struct RewriteCase {
-    std::string content;
+    std::string source;    // the file's content, or the name of a real fixture
     std::string read;      // version read, or the error
-    std::string old_line;  // text around the version before the bump (build bump)
-    std::string new_line;  // and after it
+    std::string old_text;  // text around the version before the bump; empty: no bump
+    std::string new_text;  // and after it
 };
+
+// Reads the version file `path` of `kind` ("cargo" or "pubspec"), then bumps it by `bump`
+// and checks that only the version text changed, from `old_text` to `new_text`.
+void check_read_and_rewrite(const fs::path& path, std::string_view kind, BumpType bump,
+                            const RewriteCase& c)
+{
+    const bool cargo = kind == "cargo";
+    const std::string original = read_file(path);
+    EXPECT_EQ(outcome([&] { return read_builtin_version(path, kind); }), c.read) << c.source;
+    if (c.old_text.empty()) {
+        return;
+    }
+    const FoundVersion found = cargo ? find_cargo_version(path) : read_pubspec_version(path);
+    const Version next = apply_bump(found.version, bump, false);
+    if (cargo) {
+        set_cargo_version(path, found, next);
+    } else {
+        write_pubspec_version(path, found, next);
+    }
+    EXPECT_EQ(read_file(path), with_first_replaced(original, c.old_text, c.new_text)) << c.source;
+    EXPECT_EQ(read_builtin_version(path, kind), next) << c.source;
+}
 
 TEST(CargoVersion, ReadsThePackageTableAndRewritesInPlace)
 {
@@ -86,15 +104,7 @@ TEST(CargoVersion, ReadsThePackageTableAndRewritesInPlace)
     };
     for (const RewriteCase& c : cases) {
         TempDir dir;
-        const fs::path path = dir.write("Cargo.toml", c.content);
-        EXPECT_EQ(outcome([&] { return read_cargo_version(path); }), c.read) << c.content;
-        if (c.old_line.empty()) {
-            continue;
-        }
-        const FoundVersion found = find_cargo_version(path);
-        set_cargo_version(path, found, apply_bump(found.version, BumpType::Build, false));
-        EXPECT_EQ(dir.read("Cargo.toml"), with_first_replaced(c.content, c.old_line, c.new_line))
-            << c.content;
+        check_read_and_rewrite(dir.write("Cargo.toml", c.source), "cargo", BumpType::Build, c);
     }
 }
 
@@ -122,15 +132,7 @@ TEST(PubspecVersion, ReadsTheVersionLineAndRewritesInPlace)
     };
     for (const RewriteCase& c : cases) {
         TempDir dir;
-        const fs::path path = dir.write("pubspec.yaml", c.content);
-        EXPECT_EQ(outcome([&] { return read_pubspec_version(path).version; }), c.read) << c.content;
-        if (c.old_line.empty()) {
-            continue;
-        }
-        set_pubspec_version(path,
-                            apply_bump(read_pubspec_version(path).version, BumpType::Build, false));
-        EXPECT_EQ(dir.read("pubspec.yaml"), with_first_replaced(c.content, c.old_line, c.new_line))
-            << c.content;
+        check_read_and_rewrite(dir.write("pubspec.yaml", c.source), "pubspec", BumpType::Build, c);
     }
 }
 
@@ -167,13 +169,8 @@ TEST(BuiltinVersionFiles, ReportUnreadableFiles)
 TEST(BuiltinVersionFiles, RealPubspecs)
 {
     TROVELA_REQUIRE_REAL_FIXTURES();
-    struct Case {
-        std::string file;
-        std::string read;
-        std::string old_text;  // the version as the file spells it
-        std::string new_text;  // after a build bump
-    };
-    const std::vector<Case> cases = {
+    // Build bumps.
+    const std::vector<RewriteCase> cases = {
         {"0-BlackSpectrum-0__otraku", "1.11.2+92", "version: 1.11.2+92", "version: 1.11.2+93"},
         {"AminBhst__brisk", kPubspecNotFound, "", ""},
         {"DanXi-Dev__DanXi__pr652", "1.5.2+349", "version: 1.5.2+349", "version: 1.5.2+350"},
@@ -202,33 +199,19 @@ TEST(BuiltinVersionFiles, RealPubspecs)
         {"rustdesk__rustdesk__flutter_hbb", "1.1.7+9", "version: 1.1.7+9\r\n",
          "version: 1.1.7+10\r\n"},
     };
-    for (const Case& c : cases) {
+    for (const RewriteCase& c : cases) {
         TempDir dir;
         const fs::path path = dir.path() / "pubspec.yaml";
-        fs::copy_file(testing::real_fixtures_dir() / "pubspec" / (c.file + ".yaml"), path);
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-        const std::string original = dir.read("pubspec.yaml");
-        EXPECT_EQ(outcome([&] { return read_pubspec_version(path).version; }), c.read) << c.file;
-        if (c.old_text.empty()) {
-            continue;
-        }
-        const FoundVersion found = read_pubspec_version(path);
-        write_pubspec_version(path, found, apply_bump(found.version, BumpType::Build, false));
-        EXPECT_EQ(dir.read("pubspec.yaml"), with_first_replaced(original, c.old_text, c.new_text))
-            << c.file;
+        testing::copy_real_fixture("pubspec/" + c.source + ".yaml", path);
+        check_read_and_rewrite(path, "pubspec", BumpType::Build, c);
     }
 }
 
 TEST(BuiltinVersionFiles, RealCargoManifests)
 {
     TROVELA_REQUIRE_REAL_FIXTURES();
-    struct Case {
-        std::string file;
-        std::string read;
-        std::string old_text;
-        std::string new_text;  // after a patch bump
-    };
-    const std::vector<Case> cases = {
+    // Patch bumps.
+    const std::vector<RewriteCase> cases = {
         {"2shi0__ggst-cliper", kCargoNotFound, "", ""},
         {"BurntSushi__ripgrep", "15.2.0", "version = \"15.2.0\"  #:version",
          "version = \"15.2.1\"  #:version"},
@@ -250,22 +233,11 @@ TEST(BuiltinVersionFiles, RealCargoManifests)
         // The [workspace.package] version; inline dependencies below pin the same text.
         {"uutils__coreutils", "0.10.0", "version = \"0.10.0\"\n", "version = \"0.10.1\"\n"},
     };
-    for (const Case& c : cases) {
+    for (const RewriteCase& c : cases) {
         TempDir dir;
         const fs::path path = dir.path() / "Cargo.toml";
-        fs::copy_file(testing::real_fixtures_dir() / "cargo" / (c.file + ".toml"), path);
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-        const std::string original = dir.read("Cargo.toml");
-        EXPECT_EQ(outcome([&] { return read_cargo_version(path); }), c.read) << c.file;
-        if (c.old_text.empty()) {
-            continue;
-        }
-        const FoundVersion found = find_cargo_version(path);
-        set_cargo_version(path, found, apply_bump(found.version, BumpType::Patch, false));
-        const std::string expected = with_first_replaced(original, c.old_text, c.new_text);
-        EXPECT_EQ(dir.read("Cargo.toml"), expected) << c.file;
-        EXPECT_EQ(version_text(read_cargo_version(path)),
-                  version_text(apply_bump(found.version, BumpType::Patch, false)));
+        testing::copy_real_fixture("cargo/" + c.source + ".toml", path);
+        check_read_and_rewrite(path, "cargo", BumpType::Patch, c);
     }
 }
 

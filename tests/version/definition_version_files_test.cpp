@@ -17,16 +17,7 @@ using testing::TempDir;
 
 std::string error_chain(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const Error& error) {
-        std::string chain;
-        for (const std::string& line : error.chain()) {
-            chain += chain.empty() ? line : " | " + line;
-        }
-        return chain;
-    }
-    return "";
+    return testing::failure_text(action);
 }
 
 VersionFile entry(std::optional<std::string> path, std::string read_pattern,
@@ -263,8 +254,7 @@ TEST_F(InstallerScripts, RealScripts)
     for (const Case& c : cases) {
         fs::remove_all("installer");
         fs::create_directory("installer");
-        fs::copy_file(testing::real_fixtures_dir() / "iss" / (c.file + ".iss"), "installer/s.iss");
-        fs::permissions("installer/s.iss", fs::perms::owner_read | fs::perms::owner_write);
+        testing::copy_real_fixture("iss/" + c.file + ".iss", "installer/s.iss");
         std::string expected = m_dir.read("installer/s.iss");
         const std::string output =
             captured_stdout([] { update_installer_scripts(parse_version("3.2.1+4")); });
@@ -277,8 +267,7 @@ TEST_F(InstallerScripts, RealScripts)
         EXPECT_EQ(m_dir.read("installer/s.iss"), expected) << c.file;
     }
     // A script that is not UTF-8 fails the update.
-    fs::copy_file(testing::real_fixtures_dir() / "iss/AndreSomers__ING2YNAB__setup.iss",
-                  "installer/t.iss");
+    testing::copy_real_fixture("iss/AndreSomers__ING2YNAB__setup.iss", "installer/t.iss");
     EXPECT_EQ(error_chain([] {
                   (void)captured_stdout([] { update_installer_scripts(parse_version("1.0.0")); });
               }),

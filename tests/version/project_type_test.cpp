@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -15,16 +16,7 @@ using testing::TempDir;
 
 std::string load_failure(std::string_view name, const TypeFolders& folders)
 {
-    try {
-        (void)load_project_type(name, folders);
-    } catch (const Error& error) {
-        std::string chain;
-        for (const std::string& line : error.chain()) {
-            chain += chain.empty() ? line : " | " + line;
-        }
-        return chain;
-    }
-    return "";
+    return testing::failure_text([&] { (void)load_project_type(name, folders); });
 }
 
 TEST(ProjectTypeJson, ReadsEveryMemberWithDefaults)
@@ -148,11 +140,15 @@ TEST_F(ProjectTypeLoading, SearchesTheUserFolderFirst)
                   (m_dir.path() / "system").string());
 }
 
-TEST_F(ProjectTypeLoading, NeverReadsATypeNameAsAPath)
+TEST_F(ProjectTypeLoading, NeverLooksOutsideTheTypeFolders)
 {
     m_dir.write("elsewhere/evil.json", R"({"name": "evil", "display_name": "E"})");
     user("ok.json", R"({"name": "ok", "display_name": "O", "extends": "../elsewhere/evil"})");
+    user("group/inner.json", R"({"name": "inner", "display_name": "I"})");
+    EXPECT_EQ(load_project_type("group/inner", m_folders).name, "inner");
     EXPECT_FALSE(try_load_project_type("../elsewhere/evil", m_folders));
+    EXPECT_FALSE(try_load_project_type("group/../../elsewhere/evil", m_folders));
+    EXPECT_FALSE(try_load_project_type((m_dir.path() / "elsewhere/evil").string(), m_folders));
     EXPECT_NE(load_failure("ok", m_folders).find("Project type '../elsewhere/evil' not found"),
               std::string::npos);
 }
