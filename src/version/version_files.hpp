@@ -46,8 +46,7 @@ Version read_builtin_version(const std::filesystem::path& path, std::string_view
 
 // The first line where `pattern` matches with its group "version" taking part, else one
 // match over the whole text; the group's text is parsed as a version.
-FoundVersion read_version_with_pattern(const std::filesystem::path& path,
-                                       std::string_view pattern);
+FoundVersion read_version_with_pattern(const std::filesystem::path& path, std::string_view pattern);
 
 // The primary entry of a definition; throws "No primary version file defined" or
 // "No path in primary version file".
