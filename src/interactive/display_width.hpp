@@ -1,0 +1,16 @@
+// How many terminal cells a text takes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace trovela {
+
+// The cells one code point takes: 0 for combining marks, zero-width characters and
+// variation selectors, 2 for East Asian wide characters and emoji, else 1.
+int code_point_width(char32_t c);
+
+// The cells `text` (UTF-8) takes, escape sequences (ESC "[" ... final byte) not counted.
+size_t display_width(std::string_view text);
+
+}  // namespace trovela
