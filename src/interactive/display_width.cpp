@@ -58,7 +58,7 @@ int code_point_width(char32_t c)
     return in_ranges(kWide, c) ? 2 : 1;
 }
 
-size_t display_width(std::string_view text)
+std::string without_escape_sequences(std::string_view text)
 {
     std::string visible;
     visible.reserve(text.size());
@@ -72,8 +72,13 @@ size_t display_width(std::string_view text)
         }
         visible += text[i];
     }
+    return visible;
+}
+
+size_t display_width(std::string_view text)
+{
     size_t width = 0;
-    for (const char32_t c : utf8::decode(visible)) {
+    for (const char32_t c : utf8::decode(without_escape_sequences(text))) {
         width += static_cast<size_t>(code_point_width(c));
     }
     return width;

@@ -188,7 +188,12 @@ std::string edited(std::string_view text, const YAML::Node& document, std::strin
         throw Error("its `upload` key is not at the start of a line");
     }
     if (upload.IsNull()) {
-        lines[key_line].text = "upload:";
+        // Keep "upload:" with its comment; drop a written null such as "~".
+        const std::string& line = lines[key_line].text;
+        const size_t value = line.find_first_not_of(" \t", line.find(':') + 1);
+        if (value != std::string::npos && line[value] != '#') {
+            lines[key_line].text = "upload:";
+        }
         lines.insert(lines.begin() + static_cast<long>(key_line) + 1,
                      {password_line(2, password), ending});
         return join(lines);

@@ -178,6 +178,76 @@ TEST(Prompts, TextIsEditedWithArrowsHomeEndBackspaceAndUtf8)
     expect_terminal_restored(session);
 }
 
+// Lines longer than the terminal is wide wrap; every redraw must still start at the
+// prompt's first row, so that nothing of an earlier state stays on the screen.
+TEST(Prompts, RedrawCorrectlyWhenLinesWrap)
+{
+    const auto wrapped = [](const std::string& line) {
+        std::string out;
+        size_t cells = 0;
+        for (const char c : line) {
+            const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            if (starts_character && cells == 20) {
+                out += '\n';
+                cells = 0;
+            }
+            out += c;
+            cells += starts_character ? 1 : 0;
+        }
+        return out + "\n";
+    };
+    PtyOptions narrow;
+    narrow.columns = 20;
+
+    PtySession text(child([] { return prompts::input_text("Name"); }), narrow);
+    text.expect("Name ›");
+    text.send("abcdefghijklmnopqrstuvwxy");
+    text.send(kHome);
+    text.send("X");
+    text.send(kEnd);
+    text.send(kBackspace);
+    text.send("\r");
+    text.expect("answer:");
+    EXPECT_EQ(text.wait(), 0);
+    const std::string answer = "Xabcdefghijklmnopqrstuvwx";
+    EXPECT_EQ(text.screen(), wrapped("✓ Name · " + answer) + wrapped("answer: [" + answer + "]"));
+
+    const std::vector<std::string> items = {"a rather long first item", "second long item here",
+                                            "third"};
+    PtySession list(child([items] { return items[prompts::select("Which one?", items)]; }), narrow);
+    list.expect("third");
+    list.send(kDown);
+    list.send(kDown);
+    list.send(kUp);
+    list.send("\r");
+    list.expect("answer:");
+    EXPECT_EQ(list.wait(), 0);
+    EXPECT_EQ(list.screen(), wrapped("✓ Which one? · second long item here") +
+                                 wrapped("answer: [second long item here]"));
+}
+
+TEST(Prompts, ListsLongerThanTheTerminalScroll)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < 12; ++i) {
+        items.push_back("item " + std::to_string(i));
+    }
+    PtyOptions short_terminal;
+    short_terminal.rows = 6;
+    PtySession session(child([items] { return items[prompts::select("Pick", items)]; }),
+                       short_terminal);
+    session.expect("❯ item 0");
+    session.send(kEnd);
+    session.expect("❯ item 11");
+    session.send(kUp);
+    session.send("\r");
+    session.expect("answer: [item 10]");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.screen(), "✓ Pick · item 10\nanswer: [item 10]\n");
+    // No frame was ever taller than the terminal.
+    EXPECT_EQ(testing::strip_escapes(session.output()).find("item 5"), std::string::npos);
+}
+
 TEST(Prompts, TextTakesTheDefaultOnEnterAndAsksAgainWhenAnAnswerIsRequired)
 {
     PtySession with_default(

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "interactive/display_width.hpp"
 #include "support/run_binary.hpp"
 #include "support/virtual_screen.hpp"
 
@@ -67,19 +68,8 @@ void prepare_child(const PtyOptions& options)
 
 std::string strip_escapes(std::string_view text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            i += 2;
-            while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) {
-                ++i;
-            }
-            continue;
-        }
-        if (text[i] != '\r') {
-            out += text[i];
-        }
-    }
+    std::string out = without_escape_sequences(text);
+    std::erase(out, '\r');
     return out;
 }
 
