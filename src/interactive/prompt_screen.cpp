@@ -30,7 +30,8 @@ std::string PromptScreen::rewind() const
 void PromptScreen::draw(const Frame& frame)
 {
     const auto columns = static_cast<size_t>(m_terminal.size().columns);
-    std::string out = rewind();
+    // Hiding the cursor first keeps it from flickering over the redrawn lines.
+    std::string out = m_terminal.cursor_visibility(frame.show_cursor) + rewind();
     size_t row = 0;  // first row of the line being written
     size_t cursor_row = 0;
     size_t cursor_column = 0;
@@ -59,14 +60,12 @@ void PromptScreen::draw(const Frame& frame)
     }
     m_cursor_row = cursor_row;
     m_terminal.write(out);
-    m_terminal.show_cursor(frame.show_cursor);
 }
 
 void PromptScreen::finish(const std::string& line)
 {
-    m_terminal.write(rewind() + line + "\r\n");
+    m_terminal.write(rewind() + line + "\r\n" + m_terminal.cursor_visibility(true));
     m_cursor_row = 0;
-    m_terminal.show_cursor(true);
 }
 
 }  // namespace trovela

@@ -183,13 +183,13 @@ void RawTerminal::write(std::string_view text)
     }
 }
 
-void RawTerminal::show_cursor(bool visible)
+std::string RawTerminal::cursor_visibility(bool visible)
 {
     if (visible == !m_cursor_hidden) {
-        return;
+        return {};
     }
-    write(visible ? kShowCursor : kHideCursor);
     m_cursor_hidden = !visible;
+    return std::string(visible ? kShowCursor : kHideCursor);
 }
 
 TerminalSize RawTerminal::size() const

@@ -11,6 +11,7 @@
 
 #include <termios.h>
 
+#include <string>
 #include <string_view>
 
 #include "core/fd.hpp"
@@ -44,7 +45,9 @@ public:
     // Writes to standard error at once.
     void write(std::string_view text);
 
-    void show_cursor(bool visible);
+    // The sequence that shows or hides the cursor, for the caller to write with its next
+    // output; empty when nothing changes. The cursor is shown again when the prompt ends.
+    std::string cursor_visibility(bool visible);
 
     [[nodiscard]] TerminalSize size() const;
 

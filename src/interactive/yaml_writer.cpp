@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
 
 #include "core/utf8.hpp"
 
@@ -34,26 +33,139 @@ bool needs_escapes(std::string_view text)
     return !std::all_of(code_points.begin(), code_points.end(), is_printable);
 }
 
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads characters from the front of a text.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : m_text(text) {}
+
+    [[nodiscard]] bool done() const { return m_text.empty(); }
+    [[nodiscard]] std::string_view rest() const { return m_text; }
+    bool take(char c)
+    {
+        if (m_text.empty() || m_text.front() != c) {
+            return false;
+        }
+        m_text.remove_prefix(1);
+        return true;
+    }
+    bool take_prefix(std::string_view prefix)
+    {
+        if (!m_text.starts_with(prefix)) {
+            return false;
+        }
+        m_text.remove_prefix(prefix.size());
+        return true;
+    }
+    // Takes the longest run of characters in `set` (and digits when `digits`); returns its
+    // length.
+    size_t take_run(std::string_view set, bool digits = false)
+    {
+        size_t length = 0;
+        while (length < m_text.size() && ((digits && is_digit(m_text[length])) ||
+                                          set.find(m_text[length]) != std::string_view::npos)) {
+            ++length;
+        }
+        m_text.remove_prefix(length);
+        return length;
+    }
+
+private:
+    std::string_view m_text;
+};
+
+// [eE][-+]?[0-9]+ when there is an exponent; false when it is malformed.
+bool take_exponent(Cursor& cursor)
+{
+    if (!cursor.take('e') && !cursor.take('E')) {
+        return true;
+    }
+    if (!cursor.take('-')) {
+        cursor.take('+');
+    }
+    return cursor.take_run("", true) > 0;
+}
+
+// Integers in any base, floats, base-60 numbers and infinities, with an optional sign.
+bool is_number(std::string_view text)
+{
+    Cursor cursor(text);
+    if (!cursor.take('-')) {
+        cursor.take('+');
+    }
+    for (const std::string_view infinity : {".inf", ".Inf", ".INF"}) {
+        if (cursor.rest() == infinity) {
+            return true;
+        }
+    }
+    if (cursor.take_prefix("0b")) {
+        return cursor.take_run("01_") > 0 && cursor.done();
+    }
+    if (cursor.take_prefix("0o")) {
+        return cursor.take_run("01234567") > 0 && cursor.done();
+    }
+    if (cursor.take_prefix("0x")) {
+        return cursor.take_run("abcdefABCDEF_", true) > 0 && cursor.done();
+    }
+    if (cursor.take('.')) {  // .5, .5e3
+        if (cursor.take_run("", true) == 0) {
+            return false;
+        }
+        cursor.take_run("_", true);
+        return take_exponent(cursor) && cursor.done();
+    }
+    if (cursor.take_run("", true) == 0) {
+        return false;
+    }
+    cursor.take_run("_", true);
+    bool sexagesimal = false;
+    while (cursor.take(':')) {  // 1:30, 190:20:30
+        const size_t digits = cursor.take_run("", true);
+        if (digits == 0 || digits > 2 ||
+            (digits == 2 && text[text.size() - cursor.rest().size() - 2] > '5')) {
+            return false;
+        }
+        sexagesimal = true;
+    }
+    if (cursor.take('.')) {
+        cursor.take_run("_", true);
+    }
+    return (sexagesimal || take_exponent(cursor)) && cursor.done();
+}
+
+// A date, with or without a time: 2024-05-01, 2024-5-1T10:00:00Z.
+bool is_date(std::string_view text)
+{
+    Cursor cursor(text);
+    const auto digits = [&](size_t least, size_t most) {
+        size_t count = 0;
+        while (count < most && !cursor.done() && is_digit(cursor.rest().front())) {
+            cursor.take(cursor.rest().front());
+            ++count;
+        }
+        return count >= least;
+    };
+    if (!digits(4, 4) || !cursor.take('-') || !digits(1, 2) || !cursor.take('-') || !digits(1, 2)) {
+        return false;
+    }
+    return cursor.done() || cursor.take('T') || cursor.take('t') || cursor.take(' ') ||
+           cursor.take('\t');
+}
+
 // Plain texts that a YAML 1.1 or 1.2 reader resolves to null, a boolean, a number, a date
 // or a merge key.
 bool resolves_to_non_text(std::string_view text)
 {
-    static const std::array<std::string_view, 29> kWords = {
-        "~",   "null", "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE",
-        "yes", "Yes",  "YES",  "no",   "No",   "NO",   "on",   "On",    "ON",    "off",
-        "Off", "OFF",  "y",    "Y",    "n",    "N",    "<<",   "=",     ".nan"};
-    if (std::find(kWords.begin(), kWords.end(), text) != kWords.end()) {
-        return true;
-    }
-    static const std::regex kNonText(
-        "[-+]?[0-9][0-9_]*"                                  // decimal and octal integers
-        "|[-+]?0b[01_]+|[-+]?0o[0-7]+|[-+]?0x[0-9a-fA-F_]+"  // other bases
-        "|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\\.[0-9_]*)?"     // base 60
-        "|[-+]?(\\.[0-9][0-9_]*|[0-9][0-9_]*(\\.[0-9_]*)?)([eE][-+]?[0-9]+)?"  // floats
-        "|[-+]?\\.(inf|Inf|INF)|\\.(NaN|NAN)"
-        "|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}([Tt \\t].*)?",  // dates and times
-        std::regex::ECMAScript | std::regex::optimize);
-    return std::regex_match(text.begin(), text.end(), kNonText);
+    static const std::array<std::string_view, 31> kWords = {
+        "~",   "null", "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE", "yes",
+        "Yes", "YES",  "no",   "No",   "NO",   "on",   "On",   "ON",    "off",   "Off",   "OFF",
+        "y",   "Y",    "n",    "N",    "<<",   "=",    ".nan", ".NaN",  ".NAN"};
+    return std::find(kWords.begin(), kWords.end(), text) != kWords.end() || is_number(text) ||
+           is_date(text);
 }
 
 bool plain_allowed(std::string_view text)
