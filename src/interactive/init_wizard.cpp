@@ -16,6 +16,7 @@
 #include "interactive/local_secret.hpp"
 #include "interactive/project_detection.hpp"
 #include "interactive/prompts.hpp"
+#include "interactive/terminal_text.hpp"
 #include "interactive/wizard_config.hpp"
 
 namespace fs = std::filesystem;
@@ -49,7 +50,7 @@ void print_detection(const ProjectDetection& found)
     }
     console::out_line("{} Detected project info:", console::arrow());
     const auto item = [](std::string_view label, std::string_view text) {
-        console::out_line("  {} {}: {}", console::bullet(), label, console::value(text));
+        console::out_line("  {} {}: {}", console::bullet(), label, console::value(printable(text)));
     };
     if (found.name) {
         item("Name", *found.name);

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "interactive/display_width.hpp"
+#include "interactive/terminal_text.hpp"
 
 namespace trovela {
 

@@ -10,10 +10,10 @@
 #include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
-#include "interactive/display_width.hpp"
 #include "interactive/line_editor.hpp"
 #include "interactive/prompt_screen.hpp"
 #include "interactive/raw_terminal.hpp"
+#include "interactive/terminal_text.hpp"
 
 namespace trovela::prompts {
 
@@ -35,22 +35,22 @@ std::string dim(std::string_view text)
 std::string asking(std::string_view prompt, std::string_view hint)
 {
     std::string line = style(fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow), "?") +
-                       " " + style(fmt::emphasis::bold, prompt) + " ";
+                       " " + style(fmt::emphasis::bold, printable(prompt)) + " ";
     if (!hint.empty()) {
-        line += dim(hint) + " ";
+        line += dim(printable(hint)) + " ";
     }
     return line + dim("›") + " ";
 }
 
 std::string answered(std::string_view prompt, std::string_view answer)
 {
-    return console::check(Stream::err) + " " + style(fmt::emphasis::bold, prompt) + " " + dim("·") +
-           " " + style(fmt::fg(fmt::terminal_color::cyan), answer);
+    return console::check(Stream::err) + " " + style(fmt::emphasis::bold, printable(prompt)) + " " +
+           dim("·") + " " + style(fmt::fg(fmt::terminal_color::cyan), printable(answer));
 }
 
 std::string abandoned(std::string_view prompt)
 {
-    return console::cross(Stream::err) + " " + style(fmt::emphasis::bold, prompt);
+    return console::cross(Stream::err) + " " + style(fmt::emphasis::bold, printable(prompt));
 }
 
 std::string problem(std::string_view message)
@@ -58,8 +58,9 @@ std::string problem(std::string_view message)
     return style(fmt::fg(fmt::terminal_color::red), "  " + std::string(message));
 }
 
-std::string list_item(std::string_view text, bool active, std::string_view mark = {})
+std::string list_item(std::string_view item, bool active, std::string_view mark = {})
 {
+    const std::string text = printable(item);
     std::string line = active ? style(fmt::fg(fmt::terminal_color::cyan), "❯") : " ";
     line += " ";
     if (!mark.empty()) {
@@ -107,24 +108,25 @@ std::pair<size_t, size_t> visible_range(size_t count, size_t active, int rows)
     return {first, first + room};
 }
 
-// Moves a list highlight; returns false for keys that do not move it.
-bool move_highlight(const Key& key, size_t count, size_t& active)
+// Moves a list highlight with the arrow keys (wrapping at the ends), Home and End; other
+// keys leave it.
+void move_highlight(const Key& key, size_t count, size_t& active)
 {
     switch (key.kind) {
         case KeyKind::up:
             active = active == 0 ? count - 1 : active - 1;
-            return true;
+            break;
         case KeyKind::down:
             active = active + 1 == count ? 0 : active + 1;
-            return true;
+            break;
         case KeyKind::home:
             active = 0;
-            return true;
+            break;
         case KeyKind::end:
             active = count - 1;
-            return true;
+            break;
         default:
-            return false;
+            break;
     }
 }
 

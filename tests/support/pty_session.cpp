@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "interactive/display_width.hpp"
+#include "interactive/terminal_text.hpp"
 #include "support/run_binary.hpp"
 #include "support/virtual_screen.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/utf8.hpp"
-#include "interactive/display_width.hpp"
+#include "interactive/terminal_text.hpp"
 
 namespace trovela::testing {
 

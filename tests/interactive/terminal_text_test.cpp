@@ -1,4 +1,4 @@
-#include "interactive/display_width.hpp"
+#include "interactive/terminal_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,12 @@ TEST(DisplayWidth, CountsCellsAndSkipsEscapeSequences)
     for (const auto& [text, width] : cases) {
         EXPECT_EQ(display_width(text), width) << text;
     }
+}
+
+TEST(Printable, ReplacesControlCharactersThatCouldDriveTheTerminal)
+{
+    EXPECT_EQ(printable("a\x1b[2Jb\n\tc\x7F\xC2\x9B"), "a\uFFFD[2Jb\uFFFD\uFFFDc\uFFFD\uFFFD");
+    EXPECT_EQ(printable("plain → 名 ✓"), "plain → 名 ✓");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// How many terminal cells a text takes.
-#include "interactive/display_width.hpp"
+// Text as a terminal shows it.
+#include "interactive/terminal_text.hpp"
 
 #include <algorithm>
 #include <string>
@@ -73,6 +73,16 @@ std::string without_escape_sequences(std::string_view text)
         visible += text[i];
     }
     return visible;
+}
+
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : utf8::decode(text)) {
+        utf8::append(out, (c < 0x20 || (c >= 0x7F && c < 0xA0)) ? U'\uFFFD' : c);
+    }
+    return out;
 }
 
 size_t display_width(std::string_view text)
