@@ -15,11 +15,6 @@ namespace {
 
 }  // namespace
 
-void run_bump_command(const Config&, const BumpCommand&)
-{
-    not_available("The 'bump' command");
-}
-
 void run_build_command(const Config&, const BuildCommand&)
 {
     not_available("The 'build' command");
@@ -40,24 +35,9 @@ void run_run_command(const Config&, const RunCommand&, bool)
     not_available("The release pipeline ('run' and the flavor shortcut)");
 }
 
-void show_version(const std::string&)
-{
-    not_available("The 'version' command");
-}
-
-void run_validate_command(const Config&)
-{
-    not_available("The 'validate' command");
-}
-
 void run_sync_command(const Config&, const SyncCommand&, bool)
 {
     not_available("The 'sync' command");
-}
-
-void run_init_command(const std::string&)
-{
-    not_available("The init wizard");
 }
 
 void run_menu_command(const std::string&)
