@@ -169,7 +169,7 @@ TEST_F(ChunkedUpload, BodiesCarryTheirMembersInAscendingKeyOrder)
     config.platform = "android";
     const UploadMapping exe = artifact("tool.exe", "x");
     ASSERT_TRUE(upload({exe}, Version{2, 0, 0, std::nullopt})[0].success);
-    const StoredFile& second = server.stored_files().at(1);
+    const StoredFile second = server.stored_files().at(1);
     EXPECT_EQ(second.init_body.find("build_number"), std::string::npos) << second.init_body;
     EXPECT_EQ(second.complete_body,
               R"({"architecture":"windows-x64","changelog":"","channel":"stable",)"

@@ -60,7 +60,7 @@ TEST(StowlineClient, SendsItsHeadersAndLogsResponsesWithoutTheKey)
 {
     StowlineStandIn server;
     // A server that echoes the key back must not get it printed.
-    server.enqueue(kStandInInit,
+    server.enqueue(testing::kStandInInit,
                    Reply::json(201, std::string(R"({"echo": ")") + kApiKey + "\"}"));
     StowlineClient client(config_for(server.url() + "/"), "app");
     client.set_verbose(true);
@@ -137,7 +137,7 @@ TEST(StowlineClient, TransportFailuresCarryTheContextAndHideTheKey)
     }
 
     StowlineStandIn silent;
-    silent.enqueue(kStandInInit, Reply::hang());
+    silent.enqueue(testing::kStandInInit, Reply::hang());
     StowlineClient waiting(config_for(silent.url()), "app");
     waiting.set_request_timeout(std::chrono::milliseconds(300));
     try {
@@ -153,7 +153,7 @@ TEST(StowlineClient, TransportFailuresCarryTheContextAndHideTheKey)
 
     // A body cut short is the HTTP client's own error, without the request's context.
     StowlineStandIn cut;
-    cut.enqueue(kStandInInit, Reply::truncated(200, R"({"session)", 500));
+    cut.enqueue(testing::kStandInInit, Reply::truncated(200, R"({"session)", 500));
     StowlineClient reader(config_for(cut.url()), "app");
     try {
         reader.post_json(reader.endpoint_url(kInitPath), "{}", "Failed to send init request");

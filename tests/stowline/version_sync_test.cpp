@@ -1,5 +1,6 @@
 #include "stowline/version_sync.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,7 +159,7 @@ TEST_F(Sync, FailuresEndTheCommandWithoutWriting)
          "API error: DB - Database down"},
         {Reply::text(503, "<html>busy</html>", "text/html"),
          "API error with status 503 Service Unavailable: <html>busy</html>"},
-        {Reply::json(200, "garbage"), "Failed to parse latest version response | syntax error"},
+        {Reply::json(200, "garbage"), "Failed to parse latest version response | parse error"},
         {Reply::json(200, R"({"version": "1.0.0", "build": -1, "versionString": "", "channel": ""})"),
          "Failed to parse latest version response | member 'build' must be an unsigned integer, "
          "found the number -1"},
@@ -202,13 +203,13 @@ TEST_F(Sync, CargoProjectsKeepTheirOwnFormat)
 TEST_F(Sync, WritesThroughTheProjectTypeDefinition)
 {
     config.project.type = "custom";
-    dir.write("user-types/custom.json", R"({
+    dir.write("user-types/custom.json", R"json({
       "name": "custom", "display_name": "Custom",
       "version_files": {
         "primary": {"path": "VERSION", "read_pattern": "^(?<version>\\S+)$",
                     "write_template": "{version}"},
         "secondary": [{"path": "about.txt", "read_pattern": "v(?<version>\\S+)",
-                       "write_template": "v{version}"}]}})");
+                       "write_template": "v{version}"}]}})json");
     dir.write("VERSION", "2.0.0+3\n");
     dir.write("about.txt", "Demo v2.0.0+3\n");
     dir.write("pubspec.yaml", "name: untouched\nversion: 9.9.9+9\n");
