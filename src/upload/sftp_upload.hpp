@@ -1,0 +1,71 @@
+// Copying artifacts to an SFTP server over one SSH connection.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "upload/upload_mapping.hpp"
+#include "upload/upload_result.hpp"
+
+namespace trovela {
+
+struct SftpSettings {
+    std::string host;
+    std::uint16_t port = 22;
+    std::string username;
+    std::string remote_dir;
+    std::optional<std::string> password;
+    // A path; "~/" at its start means the home folder.
+    std::optional<std::string> private_key;
+    std::optional<std::string> download_base_url;
+    bool verbose = false;
+};
+
+// How long to wait and how much to keep in flight. The defaults are the program's; tests
+// and benchmarks choose others.
+struct SftpLimits {
+    std::chrono::milliseconds connect_timeout{30000};  // per address
+    std::chrono::milliseconds io_timeout{60000};       // a stalled connection fails after this
+    // Bytes handed to libssh2 per write. libssh2 keeps everything it was handed in flight
+    // at once, so this is the transfer's pipeline depth; see the benchmark in bench/.
+    std::size_t write_window = 4 * 1024 * 1024;
+};
+
+// The progress of one file's transfer.
+class TransferProgress {
+public:
+    TransferProgress() = default;
+    TransferProgress(const TransferProgress&) = delete;
+    TransferProgress& operator=(const TransferProgress&) = delete;
+    virtual ~TransferProgress() = default;
+    // `bytes` of the file have arrived.
+    virtual void set_position(std::uint64_t bytes) = 0;
+    // The file is done, whether it arrived or not.
+    virtual void finish() = 0;
+};
+
+// Creates the progress display of one file of `total` bytes (0 when the size is unknown).
+using ProgressFactory = std::function<std::unique_ptr<TransferProgress>(std::uint64_t total)>;
+
+// The progress bar on standard error, drawn only when that is a terminal.
+ProgressFactory terminal_progress();
+
+// Connects, checks the server's host key, logs in by exactly one method (key file, else
+// password, else the SSH agent's first identity), and sends each mapping in order into
+// `settings.remote_dir` (which must exist). Each file is written under a temporary name and
+// renamed onto its final name only when complete, so a failed file leaves nothing at its
+// final name. Returns one result per mapping; a file that fails only marks its result.
+// Throws Error when the connection, host key check, login or SFTP start fails; no file has
+// been sent then.
+std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
+                                          const std::vector<UploadMapping>& mappings,
+                                          const ProgressFactory& progress = terminal_progress(),
+                                          const SftpLimits& limits = {});
+
+}  // namespace trovela

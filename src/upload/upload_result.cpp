@@ -1,0 +1,71 @@
+// JSON form of the upload results and the conversion between the two records.
+#include "upload/upload_result.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace trovela {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename Value>
+Json optional_json(const std::optional<Value>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::string compact(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string results_json(const std::vector<UploadResult>& results)
+{
+    Json array = Json::array();
+    for (const UploadResult& result : results) {
+        Json object;
+        object["local_path"] = result.local_path;
+        object["remote_path"] = result.remote_path;
+        object["download_url"] = optional_json(result.download_url);
+        object["architecture"] = result.architecture;
+        object["success"] = result.success;
+        object["error"] = optional_json(result.error);
+        array.push_back(std::move(object));
+    }
+    return compact(array);
+}
+
+std::string results_json(const std::vector<ServerUploadResult>& results)
+{
+    Json array = Json::array();
+    for (const ServerUploadResult& result : results) {
+        Json object;
+        object["local_path"] = result.local_path;
+        object["remote_filename"] = result.remote_filename;
+        object["download_url"] = optional_json(result.download_url);
+        object["architecture"] = result.architecture;
+        object["version_id"] = optional_json(result.version_id);
+        object["file_uuid"] = optional_json(result.file_uuid);
+        object["success"] = result.success;
+        object["error"] = optional_json(result.error);
+        array.push_back(std::move(object));
+    }
+    return compact(array);
+}
+
+UploadResult to_upload_result(const ServerUploadResult& result)
+{
+    return UploadResult{
+        .local_path = result.local_path,
+        .remote_path = result.remote_filename,
+        .download_url = result.download_url,
+        .architecture = result.architecture,
+        .success = result.success,
+        .error = result.error,
+    };
+}
+
+}  // namespace trovela
