@@ -22,7 +22,7 @@ namespace {
 class NoProgress final : public TransferProgress {
 public:
     void set_position(std::uint64_t) override {}
-    void finish() override {}
+    void finish(bool) override {}
 };
 
 std::unique_ptr<TransferProgress> make_progress(const ProgressFactory& factory, std::uint64_t total)
@@ -175,7 +175,7 @@ UploadResult send_file(const SftpConnection& connection, const UploadMapping& ma
         sftp, temporary.data(), static_cast<unsigned>(temporary.size()),
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE));
     if (!remote) {
-        progress->finish();
+        progress->finish(false);
         return failed(std::move(result), fmt::format("Failed to create remote file: {}",
                                                      sftp_error_text(connection.session, sftp)));
     }
@@ -194,7 +194,7 @@ UploadResult send_file(const SftpConnection& connection, const UploadMapping& ma
     if (!error) {
         error = move_into_place(connection, temporary, result.remote_path);
     }
-    progress->finish();
+    progress->finish(!error);
     if (error) {
         remove_remote(sftp, temporary);
         return failed(std::move(result), std::move(*error));

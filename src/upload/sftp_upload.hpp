@@ -46,8 +46,8 @@ public:
     virtual ~TransferProgress() = default;
     // `bytes` of the file have arrived.
     virtual void set_position(std::uint64_t bytes) = 0;
-    // The file is done, whether it arrived or not.
-    virtual void finish() = 0;
+    // The file is done: `arrived` whole, or stopped by a failure.
+    virtual void finish(bool arrived) = 0;
 };
 
 // Creates the progress display of one file of `total` bytes (0 when the size is unknown).

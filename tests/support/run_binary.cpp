@@ -49,15 +49,9 @@ std::filesystem::path trovela_binary()
 
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options)
 {
-    std::vector<std::string> argv{trovela_binary().string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, options);
-}
-
-RunResult run_program(const std::vector<std::string>& args, const RunOptions& options)
-{
+    const std::string binary = trovela_binary().string();
     std::vector<std::string> env = child_environment(options);
-    std::vector<char*> argv;
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
@@ -83,7 +77,7 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
         if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
             ::_exit(127);
         }
-        ::execvpe(argv[0], argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(in_pipe[0]);

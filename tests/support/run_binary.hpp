@@ -27,7 +27,4 @@ std::filesystem::path trovela_binary();
 
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options);
 
-// Runs `argv[0]` (an absolute path, or a name looked up on PATH) with the rest as arguments.
-RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
-
 }  // namespace trovela::testing

@@ -18,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_binary.hpp"
-
 namespace fs = std::filesystem;
 
 namespace trovela::testing {
@@ -37,17 +35,11 @@ std::string read_whole(const fs::path& path)
     return content.str();
 }
 
-void run_checked(const std::vector<std::string>& argv, const RunOptions& options = {})
-{
-    const RunResult result = run_program(argv, options);
-    if (result.status != 0) {
-        throw std::runtime_error(argv[0] + " failed (" + std::to_string(result.status) +
-                                 "): " + result.err + result.out);
-    }
-}
-
-// Starts `argv` with standard input from /dev/null and both outputs into `log`.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& log)
+// Starts `argv` with standard input from `input` (or /dev/null) and both outputs into
+// `log`, with `env` added to the environment.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& log,
+            const std::vector<std::pair<std::string, std::string>>& env = {},
+            const fs::path& input = "/dev/null")
 {
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -59,7 +51,7 @@ pid_t spawn(const std::vector<std::string>& argv, const fs::path& log)
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(input.c_str(), O_RDONLY);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (in < 0 || out < 0) {
             ::_exit(127);
@@ -68,10 +60,29 @@ pid_t spawn(const std::vector<std::string>& argv, const fs::path& log)
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
         ::setpgid(0, 0);
+        for (const auto& [name, value] : env) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
     return pid;
+}
+
+// Runs a helper program to its end; throws with its output when it fails.
+void run_checked(const std::vector<std::string>& argv,
+                 const std::vector<std::pair<std::string, std::string>>& env = {},
+                 const std::string& input = "")
+{
+    const TempDir scratch;
+    const fs::path output = scratch.path() / "output";
+    const fs::path input_file = scratch.write("input", input);
+    const pid_t pid = spawn(argv, output, env, input_file);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(argv[0] + " failed: " + read_whole(output));
+    }
 }
 
 void stop(pid_t& pid)
@@ -305,9 +316,7 @@ SshAgentProcess::~SshAgentProcess()
 
 void SshAgentProcess::add(const fs::path& path) const
 {
-    RunOptions options;
-    options.env.emplace_back("SSH_AUTH_SOCK", m_socket.string());
-    run_checked({"ssh-add", "-q", path.string()}, options);
+    run_checked({"ssh-add", "-q", path.string()}, {{"SSH_AUTH_SOCK", m_socket.string()}});
 }
 
 bool PasswordUser::can_create()
@@ -326,9 +335,7 @@ PasswordUser::PasswordUser() : m_name("trovela-sftp-test"), m_password(random_te
         run_checked({"/usr/sbin/useradd", "--no-create-home", "--home-dir", "/nonexistent",
                      "--shell", "/usr/sbin/nologin", m_name});
     }
-    RunOptions options;
-    options.input = m_name + ":" + m_password + "\n";
-    run_checked({"/usr/sbin/chpasswd"}, options);
+    run_checked({"/usr/sbin/chpasswd"}, {}, m_name + ":" + m_password + "\n");
     const passwd* entry = ::getpwnam(m_name.c_str());
     if (entry == nullptr) {
         throw std::runtime_error("the test user was not created");
@@ -339,7 +346,11 @@ PasswordUser::PasswordUser() : m_name("trovela-sftp-test"), m_password(random_te
 
 PasswordUser::~PasswordUser()
 {
-    run_program({"/usr/sbin/userdel", m_name});
+    try {
+        run_checked({"/usr/sbin/userdel", m_name});
+    } catch (const std::exception&) {
+        // Left for the next test to reuse; its password is changed then.
+    }
     ::close(m_lock);
 }
 

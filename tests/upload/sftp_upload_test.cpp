@@ -45,14 +45,14 @@ std::string random_bytes(size_t size)
 struct ProgressLog {
     std::vector<std::uint64_t> totals;
     std::vector<std::vector<std::uint64_t>> positions;
-    int finished = 0;
+    std::vector<bool> finished;  // per file: arrived or not
 };
 
 class RecordingProgress final : public TransferProgress {
 public:
     explicit RecordingProgress(ProgressLog& log) : m_log(log) {}
     void set_position(std::uint64_t bytes) override { m_log.positions.back().push_back(bytes); }
-    void finish() override { ++m_log.finished; }
+    void finish(bool arrived) override { m_log.finished.push_back(arrived); }
 
 private:
     ProgressLog& m_log;
@@ -196,7 +196,7 @@ TEST_F(SftpUpload, SendsEachFileInOrderAndRecordsEveryOutcome)
 
     // One bar per opened file (none for the missing one), moving forward to the end.
     EXPECT_EQ(progress.totals, (std::vector<std::uint64_t>{content.size(), 0}));
-    EXPECT_EQ(progress.finished, 2);
+    EXPECT_EQ(progress.finished, (std::vector<bool>{true, true}));
     ASSERT_FALSE(progress.positions[0].empty());
     EXPECT_TRUE(std::is_sorted(progress.positions[0].begin(), progress.positions[0].end()));
     EXPECT_EQ(progress.positions[0].back(), content.size());
@@ -261,9 +261,11 @@ TEST_F(SftpUpload, ReplacesAnOlderFileAndAFailedFileLeavesItUntouched)
 
     // A folder opens but cannot be read: the copy fails after the remote file was created.
     fs::create_directories(files.path() / "folder.apk");
-    results =
-        upload_via_sftp(settings(), {{(files.path() / "folder.apk").string(), "app.apk"}}, {});
+    ProgressLog progress;
+    results = upload_via_sftp(settings(), {{(files.path() / "folder.apk").string(), "app.apk"}},
+                              recording(progress));
     ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(progress.finished, std::vector<bool>{false});
     EXPECT_FALSE(results[0].success);
     EXPECT_EQ(results[0].error, "Is a directory");
     EXPECT_EQ(remote("app.apk"), "new build");
