@@ -19,21 +19,6 @@ namespace trovela {
 
 namespace {
 
-class NoProgress final : public TransferProgress {
-public:
-    void set_position(std::uint64_t) override {}
-    void finish(bool) override {}
-};
-
-std::unique_ptr<TransferProgress> make_progress(const ProgressFactory& factory, std::uint64_t total)
-{
-    std::unique_ptr<TransferProgress> progress = factory ? factory(total) : nullptr;
-    if (!progress) {
-        progress = std::make_unique<NoProgress>();
-    }
-    return progress;
-}
-
 std::string random_token()
 {
     std::random_device device;

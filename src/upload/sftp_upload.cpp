@@ -6,11 +6,6 @@
 
 namespace trovela {
 
-ProgressFactory terminal_progress()
-{
-    return {};
-}
-
 std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
                                           const std::vector<UploadMapping>& mappings,
                                           const ProgressFactory& progress, const SftpLimits& limits)

@@ -4,12 +4,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "upload/transfer_progress.hpp"
 #include "upload/upload_mapping.hpp"
 #include "upload/upload_result.hpp"
 
@@ -36,25 +35,6 @@ struct SftpLimits {
     // at once, so this is the transfer's pipeline depth; see the benchmark in bench/.
     std::size_t write_window = 4 * 1024 * 1024;
 };
-
-// The progress of one file's transfer.
-class TransferProgress {
-public:
-    TransferProgress() = default;
-    TransferProgress(const TransferProgress&) = delete;
-    TransferProgress& operator=(const TransferProgress&) = delete;
-    virtual ~TransferProgress() = default;
-    // `bytes` of the file have arrived.
-    virtual void set_position(std::uint64_t bytes) = 0;
-    // The file is done: `arrived` whole, or stopped by a failure.
-    virtual void finish(bool arrived) = 0;
-};
-
-// Creates the progress display of one file of `total` bytes (0 when the size is unknown).
-using ProgressFactory = std::function<std::unique_ptr<TransferProgress>(std::uint64_t total)>;
-
-// The progress bar on standard error, drawn only when that is a terminal.
-ProgressFactory terminal_progress();
 
 // Connects, checks the server's host key, logs in by exactly one method (key file, else
 // password, else the SSH agent's first identity), and sends each mapping in order into
