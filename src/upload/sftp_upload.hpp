@@ -32,8 +32,10 @@ struct SftpLimits {
     std::chrono::milliseconds connect_timeout{30000};  // per address
     std::chrono::milliseconds io_timeout{60000};       // a stalled connection fails after this
     // Bytes handed to libssh2 per write. libssh2 keeps everything it was handed in flight
-    // at once, so this is the transfer's pipeline depth; see the benchmark in bench/.
-    std::size_t write_window = 4 * 1024 * 1024;
+    // at once, so this is the transfer's pipeline depth. 1 MiB was the fastest size on
+    // loopback and within a few percent of the fastest with 20 ms of round trip (64 KiB
+    // was ten times slower there, 4 MiB slower on loopback); bench/sftp_upload.sh measures.
+    std::size_t write_window = 1024 * 1024;
 };
 
 // Connects, checks the server's host key, logs in by exactly one method (key file, else
