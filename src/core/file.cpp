@@ -208,4 +208,10 @@ bool path_entry_exists(const fs::path& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool path_exists(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 }  // namespace trovela

@@ -33,4 +33,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view conte
 // True when anything (file, folder, link, even a dangling one) exists at `path`.
 bool path_entry_exists(const std::filesystem::path& path);
 
+// True when `path` leads to something, symbolic links followed (a dangling link does not).
+bool path_exists(const std::filesystem::path& path);
+
 }  // namespace trovela

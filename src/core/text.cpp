@@ -61,13 +61,9 @@ std::vector<std::string_view> split_lines(std::string_view text)
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            // The last line without a line break keeps a lone trailing "\r".
-            lines.push_back(text.substr(start));
-            break;
-        }
-        const size_t next = end + 1;
-        std::string_view line = text.substr(start, end - start);
+        const size_t stop = end == std::string_view::npos ? text.size() : end;
+        const size_t next = stop + 1;
+        std::string_view line = text.substr(start, stop - start);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }

@@ -7,8 +7,8 @@
 
 namespace trovela {
 
-// Splits at "\n"; the "\r" of a "\r\n" is dropped, and a final line break does not start
-// an empty last line.
+// Splits at "\n"; a "\r" ending a piece is dropped (so CRLF text splits like LF text), and
+// a final line break does not start an empty last line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // Removes Unicode white space (as Unicode's White_Space property defines it) from both ends.

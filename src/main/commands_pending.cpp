@@ -15,11 +15,6 @@ namespace {
 
 }  // namespace
 
-void run_bump_command(const Config&, const BumpCommand&)
-{
-    not_available("The 'bump' command");
-}
-
 void run_build_command(const Config&, const BuildCommand&)
 {
     not_available("The 'build' command");
@@ -38,16 +33,6 @@ void run_notify_command(const Config&, const NotifyCommand&)
 void run_run_command(const Config&, const RunCommand&, bool)
 {
     not_available("The release pipeline ('run' and the flavor shortcut)");
-}
-
-void show_version(const std::string&)
-{
-    not_available("The 'version' command");
-}
-
-void run_validate_command(const Config&)
-{
-    not_available("The 'validate' command");
 }
 
 void run_sync_command(const Config&, const SyncCommand&, bool)

@@ -7,13 +7,13 @@ namespace {
 
 using Lines = std::vector<std::string_view>;
 
-TEST(SplitLines, DropsTheCarriageReturnOfCrlfOnly)
+TEST(SplitLines, DropsTheCarriageReturnEndingEachPiece)
 {
     EXPECT_EQ(split_lines(""), Lines{});
     EXPECT_EQ(split_lines("a\nb\n"), (Lines{"a", "b"}));
     EXPECT_EQ(split_lines("a\r\n\r\nb"), (Lines{"a", "", "b"}));
     EXPECT_EQ(split_lines("\n"), (Lines{""}));
-    EXPECT_EQ(split_lines("a\rb\nc\r"), (Lines{"a\rb", "c\r"}));
+    EXPECT_EQ(split_lines("a\rb\nc\r"), (Lines{"a\rb", "c"}));
 }
 
 TEST(Trim, RemovesUnicodeWhiteSpace)

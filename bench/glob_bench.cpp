@@ -1,0 +1,30 @@
+// Walks a glob pattern and prints how many matches and read failures it found, and the time.
+// Used by bench/glob_walk.sh to compare the walker with find(1).
+#include <chrono>
+#include <cstdio>
+
+#include "core/error.hpp"
+#include "core/glob.hpp"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PATTERN\n", argv[0]);
+        return 2;
+    }
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const trovela::GlobPattern pattern = trovela::GlobPattern::compile(argv[1]);
+        size_t matches = 0;
+        size_t failures = 0;
+        trovela::walk_glob(
+            pattern, [&](std::string_view) { ++matches; },
+            [&](const trovela::GlobError&) { ++failures; });
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        std::printf("%zu matches, %zu read failures, %.3f s\n", matches, failures, elapsed.count());
+    } catch (const trovela::Error& error) {
+        std::fprintf(stderr, "%s\n", error.message().c_str());
+        return 1;
+    }
+    return 0;
+}

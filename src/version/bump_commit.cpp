@@ -1,0 +1,82 @@
+// The bump commit through libgit2.
+#include "version/bump_commit.hpp"
+
+#include <system_error>
+
+#include "core/error.hpp"
+#include "core/git.hpp"
+
+namespace fs = std::filesystem;
+
+namespace trovela {
+
+namespace {
+
+// `file` (from the current folder) as libgit2 names it: relative to the work tree, with "/".
+std::string path_in_work_tree(git_repository* repository, const fs::path& file)
+{
+    const char* work_tree = git_repository_workdir(repository);
+    if (work_tree == nullptr) {
+        return file.generic_string();
+    }
+    std::error_code error;
+    const fs::path absolute = fs::weakly_canonical(fs::absolute(file, error), error);
+    const fs::path top = fs::weakly_canonical(fs::path(work_tree), error);
+    if (error) {
+        return file.generic_string();
+    }
+    const fs::path relative = absolute.lexically_relative(top);
+    if (relative.empty() || *relative.begin() == "..") {
+        return file.generic_string();
+    }
+    return relative.generic_string();
+}
+
+GitSignature bump_signature(git_repository* repository)
+{
+    git_signature* signature = nullptr;
+    if (git_signature_default(&signature, repository) == 0) {
+        return GitSignature(signature);
+    }
+    git_check(git_signature_now(&signature, kFallbackSignatureName, kFallbackSignatureEmail),
+              "Failed to create signature");
+    return GitSignature(signature);
+}
+
+}  // namespace
+
+void commit_version_bump(const fs::path& version_file, const std::string& message)
+{
+    const GitRepository repository =
+        with_context("Failed to find git repository", [] { return discover_git_repository("."); });
+
+    git_index* index_handle = nullptr;
+    git_check(git_repository_index(&index_handle, repository.get()), "Failed to get index");
+    const GitIndex index(index_handle);
+    const std::string staged = path_in_work_tree(repository.get(), version_file);
+    git_check(git_index_add_bypath(index.get(), staged.c_str()), "Failed to add file to index");
+    git_check(git_index_write(index.get()), "Failed to write index");
+
+    git_oid tree_id{};
+    git_check(git_index_write_tree(&tree_id, index.get()), "Failed to write tree");
+    git_tree* tree_handle = nullptr;
+    git_check(git_tree_lookup(&tree_handle, repository.get(), &tree_id), "Failed to find tree");
+    const GitTree tree(tree_handle);
+
+    git_reference* head_handle = nullptr;
+    git_check(git_repository_head(&head_handle, repository.get()), "Failed to get HEAD");
+    const GitReference head(head_handle);
+    git_object* parent_handle = nullptr;
+    git_check(git_reference_peel(&parent_handle, head.get(), GIT_OBJECT_COMMIT),
+              "Failed to get parent commit");
+    const GitObject parent(parent_handle);
+
+    const GitSignature signature = bump_signature(repository.get());
+    const git_commit* parents[] = {reinterpret_cast<const git_commit*>(parent.get())};
+    git_oid commit_id{};
+    git_check(git_commit_create(&commit_id, repository.get(), "HEAD", signature.get(),
+                                signature.get(), nullptr, message.c_str(), tree.get(), 1, parents),
+              "Failed to create commit");
+}
+
+}  // namespace trovela

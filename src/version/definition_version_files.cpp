@@ -1,0 +1,178 @@
+// The version files of a project type definition: the primary file and the secondary files.
+#include <fmt/format.h>
+
+#include "core/error.hpp"
+#include "core/file.hpp"
+#include "core/glob.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+#include "version/file_edit.hpp"
+#include "version/version_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace trovela {
+
+namespace {
+
+std::string render(std::string_view version_template, std::string_view version)
+{
+    return replace_all(version_template, "{version}", version);
+}
+
+// The files a secondary entry names: its path, or the matches of its pattern. Matches
+// that cannot be listed or are no valid text are passed over.
+std::vector<std::string> secondary_paths(const VersionFile& entry)
+{
+    if (entry.path) {
+        return {*entry.path};
+    }
+    if (!entry.path_glob) {
+        return {};
+    }
+    const GlobPattern pattern =
+        with_context(fmt::format("Invalid glob pattern: {}", *entry.path_glob),
+                     [&] { return GlobPattern::compile(*entry.path_glob); });
+    std::vector<std::string> paths;
+    walk_glob(
+        pattern,
+        [&](std::string_view path) {
+            if (is_valid_utf8(path)) {
+                paths.emplace_back(path);
+            }
+        },
+        [](const GlobError&) {});
+    return paths;
+}
+
+void update_secondary_file(const std::string& path, const VersionFile& entry,
+                           std::string_view version)
+{
+    if (!path_exists(path)) {
+        return;
+    }
+    const std::string text =
+        read_text_or_fail(path, fmt::format("Failed to read secondary file: {}", path));
+    const Regex pattern =
+        with_context(fmt::format("Invalid read pattern for secondary file: {}", entry.read_pattern),
+                     [&] { return Regex::compile(entry.read_pattern); });
+    const std::string_view body = strip_bom(text);
+    const auto match = pattern.search(body);
+    if (!match) {
+        return;
+    }
+    // The text is replaced where the pattern matched, not at an earlier copy of it.
+    const size_t offset = static_cast<size_t>(body.data() - text.data()) + match->start();
+    const std::string updated = replace_range(text, offset, match->end() - match->start(),
+                                              render(entry.write_template, version));
+    if (updated == text) {
+        return;
+    }
+    write_text_or_fail(path, updated, fmt::format("Failed to write secondary file: {}", path));
+    print_updated(path);
+}
+
+}  // namespace
+
+FoundVersion read_version_with_pattern(const fs::path& path, std::string_view pattern)
+{
+    std::string text =
+        read_text_or_fail(path, fmt::format("Failed to read file: {}", path.string()));
+    const Regex regex = with_context(fmt::format("Invalid regex pattern: {}", pattern),
+                                     [&] { return Regex::compile(pattern); });
+    const std::string_view body = strip_bom(text);
+    const auto version_at = [&](std::string_view part) -> std::optional<FoundVersion> {
+        const auto match = regex.search(part);
+        if (!match) {
+            return std::nullopt;
+        }
+        const auto span = match->span("version");
+        if (!span) {
+            return std::nullopt;
+        }
+        const size_t offset = static_cast<size_t>(part.data() - text.data()) + span->first;
+        const size_t length = span->second - span->first;
+        const Version version = parse_version(std::string_view(text).substr(offset, length));
+        return FoundVersion{{}, version, offset, length};
+    };
+    std::optional<FoundVersion> found;
+    for (const std::string_view line : split_lines(body)) {
+        found = version_at(line);
+        if (found) {
+            break;
+        }
+    }
+    if (!found) {
+        found = version_at(body);
+    }
+    if (!found) {
+        throw Error(
+            fmt::format("Could not find version in {} using pattern: {}", path.string(), pattern));
+    }
+    found->text = std::move(text);
+    return std::move(*found);
+}
+
+const VersionFile& primary_version_file(const ProjectType& type)
+{
+    if (!type.version_files || !type.version_files->primary) {
+        throw Error("No primary version file defined");
+    }
+    const VersionFile& primary = *type.version_files->primary;
+    if (!primary.path) {
+        throw Error("No path in primary version file");
+    }
+    return primary;
+}
+
+Version read_primary_version(const ProjectType& type)
+{
+    const VersionFile& primary = primary_version_file(type);
+    return read_version_with_pattern(*primary.path, primary.read_pattern).version;
+}
+
+void write_primary_version(const VersionFile& entry, const FoundVersion& found,
+                           const Version& new_version)
+{
+    const std::string& path = *entry.path;
+    const std::string old_full = render(entry.write_template, version_text(found.version));
+    const std::string old_short = render(entry.write_template, semver_text(found.version));
+    std::string updated;
+    if (const size_t at = found.text.find(old_full); at != std::string::npos) {
+        updated = replace_range(found.text, at, old_full.size(),
+                                render(entry.write_template, version_text(new_version)));
+    } else if (const size_t short_at = found.text.find(old_short); short_at != std::string::npos) {
+        updated = replace_range(found.text, short_at, old_short.size(),
+                                render(entry.write_template, semver_text(new_version)));
+    } else {
+        throw Error(
+            fmt::format("Could not find version in primary file {}\nLooking for: '{}' or '{}'",
+                        path, old_full, old_short));
+    }
+    write_text_or_fail(path, updated,
+                       fmt::format("Failed to write primary version file: {}", path));
+}
+
+void set_primary_version(const ProjectType& type, const Version& new_version)
+{
+    const VersionFile& primary = primary_version_file(type);
+    write_primary_version(primary, read_version_with_pattern(*primary.path, primary.read_pattern),
+                          new_version);
+}
+
+void update_secondary_files(const ProjectType& type, const Version& new_version)
+{
+    if (!type.version_files || !type.version_files->secondary) {
+        return;
+    }
+    for (const VersionFile& entry : *type.version_files->secondary) {
+        const std::string version = entry.version_format == "semver_only"
+                                        ? semver_text(new_version)
+                                        : version_text(new_version);
+        for (const std::string& path : secondary_paths(entry)) {
+            update_secondary_file(path, entry, version);
+        }
+    }
+}
+
+}  // namespace trovela
