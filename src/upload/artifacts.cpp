@@ -111,9 +111,9 @@ std::string detect_name_architecture(std::string_view path)
 }
 
 std::string render_remote_name(std::string_view naming_template, std::string_view project_name,
-                               const std::optional<std::string>& bundle_id,
-                               const Version& version, std::string_view flavor,
-                               std::string_view architecture, std::string_view path)
+                               const std::optional<std::string>& bundle_id, const Version& version,
+                               std::string_view flavor, std::string_view architecture,
+                               std::string_view path)
 {
     const std::optional<std::string_view> extension = extension_of(path);
     const std::string build = version.build ? std::to_string(*version.build) : "0";
@@ -149,9 +149,9 @@ std::vector<UploadMapping> build_upload_mappings(const Config& config, std::stri
     for (const std::string& path : candidates) {
         mappings.push_back(UploadMapping{
             .local_path = path,
-            .remote_name = render_remote_name(
-                config.project.output_naming, config.project.name, config.project.bundle_id,
-                version, flavor, detect_name_architecture(path), path),
+            .remote_name = render_remote_name(config.project.output_naming, config.project.name,
+                                              config.project.bundle_id, version, flavor,
+                                              detect_name_architecture(path), path),
         });
     }
     return mappings;

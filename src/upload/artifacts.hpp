@@ -30,9 +30,9 @@ std::string detect_name_architecture(std::string_view path);
 // {flavor}, {arch}, {ext}. When the template lacks "{ext}", the artifact's extension is
 // appended unless the name already ends with it.
 std::string render_remote_name(std::string_view naming_template, std::string_view project_name,
-                               const std::optional<std::string>& bundle_id,
-                               const Version& version, std::string_view flavor,
-                               std::string_view architecture, std::string_view path);
+                               const std::optional<std::string>& bundle_id, const Version& version,
+                               std::string_view flavor, std::string_view architecture,
+                               std::string_view path);
 
 // One mapping per candidate, in order, named by the project's `output_naming`.
 std::vector<UploadMapping> build_upload_mappings(const Config& config, std::string_view flavor,

@@ -19,8 +19,8 @@ UploadPlan plan_upload(const Config& config, const std::string& flavor, bool ver
     }
     const std::string_view type = config.project.type;
     UploadPlan plan;
-    plan.version = read_builtin_version(std::string(builtin_version_file(type)),
-                                        builtin_version_kind(type));
+    plan.version =
+        read_builtin_version(std::string(builtin_version_file(type)), builtin_version_kind(type));
     const std::vector<std::string> candidates =
         discover_artifacts(flavor_config->output_paths, flavor, semver_text(plan.version));
     if (verbose) {

@@ -11,7 +11,7 @@
 namespace trovela {
 
 struct UploadPlan {
-    Version version;                     // read from the project's built-in version file
+    Version version;                      // read from the project's built-in version file
     std::vector<UploadMapping> mappings;  // never empty
 };
 

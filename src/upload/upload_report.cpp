@@ -23,28 +23,39 @@ void print_result_line(bool success, const std::string& architecture,
                                       error.value_or("Unknown error")));
 }
 
-}  // namespace
-
-void report_upload_results(const std::vector<UploadResult>& results, bool verbose)
+// What a success line shows when the result has no link.
+const std::string& stored_name(const UploadResult& result)
 {
-    for (const UploadResult& result : results) {
+    return result.remote_path;
+}
+
+const std::string& stored_name(const ServerUploadResult& result)
+{
+    return result.remote_filename;
+}
+
+template <typename Result>
+void report(const std::vector<Result>& results, bool verbose)
+{
+    for (const Result& result : results) {
         print_result_line(result.success, result.architecture, result.error,
-                          result.download_url.value_or(result.remote_path));
+                          result.download_url.value_or(stored_name(result)));
     }
     if (verbose) {
         console::err_line("[verbose] Results: {}", results_json(results));
     }
 }
 
+}  // namespace
+
+void report_upload_results(const std::vector<UploadResult>& results, bool verbose)
+{
+    report(results, verbose);
+}
+
 void report_upload_results(const std::vector<ServerUploadResult>& results, bool verbose)
 {
-    for (const ServerUploadResult& result : results) {
-        print_result_line(result.success, result.architecture, result.error,
-                          result.download_url.value_or(result.remote_filename));
-    }
-    if (verbose) {
-        console::err_line("[verbose] Results: {}", results_json(results));
-    }
+    report(results, verbose);
 }
 
 }  // namespace trovela

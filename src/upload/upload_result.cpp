@@ -15,45 +15,52 @@ Json optional_json(const std::optional<Value>& value)
     return value ? Json(*value) : Json(nullptr);
 }
 
-std::string compact(const Json& json)
+Json json_of(const UploadResult& result)
 {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    Json object;
+    object["local_path"] = result.local_path;
+    object["remote_path"] = result.remote_path;
+    object["download_url"] = optional_json(result.download_url);
+    object["architecture"] = result.architecture;
+    object["success"] = result.success;
+    object["error"] = optional_json(result.error);
+    return object;
+}
+
+Json json_of(const ServerUploadResult& result)
+{
+    Json object;
+    object["local_path"] = result.local_path;
+    object["remote_filename"] = result.remote_filename;
+    object["download_url"] = optional_json(result.download_url);
+    object["architecture"] = result.architecture;
+    object["version_id"] = optional_json(result.version_id);
+    object["file_uuid"] = optional_json(result.file_uuid);
+    object["success"] = result.success;
+    object["error"] = optional_json(result.error);
+    return object;
+}
+
+template <typename Result>
+std::string compact_array(const std::vector<Result>& results)
+{
+    Json array = Json::array();
+    for (const Result& result : results) {
+        array.push_back(json_of(result));
+    }
+    return array.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
 
 std::string results_json(const std::vector<UploadResult>& results)
 {
-    Json array = Json::array();
-    for (const UploadResult& result : results) {
-        Json object;
-        object["local_path"] = result.local_path;
-        object["remote_path"] = result.remote_path;
-        object["download_url"] = optional_json(result.download_url);
-        object["architecture"] = result.architecture;
-        object["success"] = result.success;
-        object["error"] = optional_json(result.error);
-        array.push_back(std::move(object));
-    }
-    return compact(array);
+    return compact_array(results);
 }
 
 std::string results_json(const std::vector<ServerUploadResult>& results)
 {
-    Json array = Json::array();
-    for (const ServerUploadResult& result : results) {
-        Json object;
-        object["local_path"] = result.local_path;
-        object["remote_filename"] = result.remote_filename;
-        object["download_url"] = optional_json(result.download_url);
-        object["architecture"] = result.architecture;
-        object["version_id"] = optional_json(result.version_id);
-        object["file_uuid"] = optional_json(result.file_uuid);
-        object["success"] = result.success;
-        object["error"] = optional_json(result.error);
-        array.push_back(std::move(object));
-    }
-    return compact(array);
+    return compact_array(results);
 }
 
 UploadResult to_upload_result(const ServerUploadResult& result)

@@ -158,22 +158,25 @@ TEST_F(UploadCommand, ErrorsEndTheCommandBeforeAnythingIsSent)
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {"unknown flavor", "", {"-f", "beta"},
-         "Error: Flavor 'beta' not found in config\n"},
+        {"unknown flavor", "", {"-f", "beta"}, "Error: Flavor 'beta' not found in config\n"},
         {"nothing matches",
-         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: [\"none/*.apk\"]\n",
+         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: "
+         "[\"none/*.apk\"]\n",
          {"-f", "prod"},
          "Error: No files found matching the configured patterns\n"},
         {"invalid pattern",
-         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: [\"build/[ab\"]\n",
+         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: "
+         "[\"build/[ab\"]\n",
          {"-f", "prod"},
          ""},
         {"no upload method",
-         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: [\"build/*\"]\n",
+         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: "
+         "[\"build/*\"]\n",
          {"-f", "prod"},
          "Error: No upload configuration found (neither Stowline nor SFTP configured)\n"},
         {"sftp forced without an upload section",
-         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: [\"build/*\"]\n" +
+         "project: {name: myapp}\nflavors:\n  prod:\n    build_commands: []\n    output_paths: "
+         "[\"build/*\"]\n" +
              stowline,
          {"-f", "prod", "--sftp"},
          "Error: No upload configuration found (neither Stowline nor SFTP configured)\n"},
@@ -208,8 +211,7 @@ TEST_F(UploadCommand, ForcedSftpSkipsTheReleaseServer)
 TEST_F(UploadCommand, RefusedLoginFailsTheCommandWithTheChain)
 {
     configure();
-    project.write("trovela.yaml",
-                  project.read("trovela.yaml") + "  password: wrong\n");
+    project.write("trovela.yaml", project.read("trovela.yaml") + "  password: wrong\n");
     fs::remove(key);
     const RunResult result = upload({"-f", "prod"});
     EXPECT_EQ(result.status, 1);

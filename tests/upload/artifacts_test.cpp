@@ -31,9 +31,9 @@ TEST_F(Discovery, KeepsArtifactsOfTheCurrentVersionInWalkOrder)
           "out/1.2.2/app-prod.apk", "out/v1.2.3.4/app.apk"}) {
         dir.write(file, "x");
     }
-    EXPECT_EQ(discover_artifacts({"out/*.apk"}, "prod", "1.2.3"),
-              (Paths{"out/app-1.2.3-release.apk", "out/app-11.2.3-release.apk",
-                     "out/app-release.apk"}));
+    EXPECT_EQ(
+        discover_artifacts({"out/*.apk"}, "prod", "1.2.3"),
+        (Paths{"out/app-1.2.3-release.apk", "out/app-11.2.3-release.apk", "out/app-release.apk"}));
     // Only the file name counts: a version in a folder name does not filter.
     EXPECT_EQ(discover_artifacts({"out/*/*.apk"}, "prod", "1.2.3"),
               (Paths{"out/1.2.2/app-prod.apk", "out/v1.2.3.4/app.apk"}));
@@ -58,8 +58,7 @@ TEST_F(Discovery, NamesThatAreNotUtf8AreStillFiltered)
 {
     dir.write("out/app-1.2.2-\xff.apk", "x");
     dir.write("out/app-1.2.3-\xff.apk", "x");
-    EXPECT_EQ(discover_artifacts({"out/*.apk"}, "prod", "1.2.3"),
-              Paths{"out/app-1.2.3-\xff.apk"});
+    EXPECT_EQ(discover_artifacts({"out/*.apk"}, "prod", "1.2.3"), Paths{"out/app-1.2.3-\xff.apk"});
 }
 
 TEST_F(Discovery, InvalidPatternEndsDiscovery)
@@ -144,8 +143,8 @@ TEST(RemoteName, PlaceholdersInOrderAndTheExtensionRule)
          "myapp_2.0.0_b0.apk"},
         {"{bundle_id}-{version}", "myapp", std::nullopt, plain, "universal", "dist/setup.msi",
          "myapp-2.0.0.msi"},
-        {"{bundle_id}-{version}", "myapp", "com.example.app", full, "universal",
-         "dist/setup.msi", "com.example.app-1.2.3+45.msi"},
+        {"{bundle_id}-{version}", "myapp", "com.example.app", full, "universal", "dist/setup.msi",
+         "com.example.app-1.2.3+45.msi"},
         // A value holding a later placeholder is replaced again by that later step.
         {"{name}", "{flavor}-{arch}", std::nullopt, full, "x86", "Makefile", "prod-x86"},
         {"{name}.{ext}", "my{ext}", std::nullopt, full, "x86", ".hidden", "my."},
@@ -165,9 +164,9 @@ TEST(UploadMappings, OnePerCandidateNamedByTheProjectTemplate)
     Config config;
     config.project.name = "myapp";
     config.project.output_naming = "{name}-{semver}-{arch}";
-    const auto mappings = build_upload_mappings(
-        config, "prod", Version{1, 0, 0, 7},
-        {"out/app-x86_64.apk", "out/app.aab", "out/app-x86_64.apk"});
+    const auto mappings =
+        build_upload_mappings(config, "prod", Version{1, 0, 0, 7},
+                              {"out/app-x86_64.apk", "out/app.aab", "out/app-x86_64.apk"});
     ASSERT_EQ(mappings.size(), 3u);
     EXPECT_EQ(mappings[0].local_path, "out/app-x86_64.apk");
     EXPECT_EQ(mappings[0].remote_name, "myapp-1.0.0-x86_64.apk");
