@@ -93,7 +93,7 @@ SftpConnection open_sftp_connection(const SftpSettings& settings, const SftpLimi
     if (!sftp) {
         throw Error("Failed to initialize SFTP subsystem", session.last_error());
     }
-    return SftpConnection{std::move(socket), std::move(session), std::move(sftp)};
+    return SftpConnection{std::move(socket), std::move(session), std::move(sftp), std::nullopt};
 }
 
 }  // namespace trovela

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct SftpConnection {
     Fd socket;
     SshSession session;
     SftpChannel sftp;
+    // Why the connection broke off (a timeout, a closed socket), once it has: the files
+    // after that fail at once instead of each waiting out the timeout.
+    std::optional<std::string> lost;
 };
 
 // Resolves and connects, runs the handshake, checks the host key against the user's

@@ -19,6 +19,35 @@ namespace trovela {
 
 namespace {
 
+bool is_connection_failure(int code)
+{
+    switch (code) {
+        case LIBSSH2_ERROR_TIMEOUT:
+        case LIBSSH2_ERROR_SOCKET_NONE:
+        case LIBSSH2_ERROR_SOCKET_SEND:
+        case LIBSSH2_ERROR_SOCKET_RECV:
+        case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+        case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+        case LIBSSH2_ERROR_CHANNEL_CLOSED:
+        case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The text of the last failed libssh2 call. When the connection itself failed, it is
+// marked lost.
+std::string failure_text(SftpConnection& connection)
+{
+    std::string text = sftp_error_text(connection.session, connection.sftp.get());
+    if (!connection.lost && is_connection_failure(connection.session.last_errno())) {
+        connection.lost = text;
+        connection.session.give_up();
+    }
+    return text;
+}
+
 std::string random_token()
 {
     std::random_device device;
@@ -39,7 +68,7 @@ std::uint64_t file_size(int fd)
 // again at the start of the next call. So the bytes handed over are kept topped up to
 // `window` after every acknowledgement, which keeps that many bytes in flight all the time.
 // Returns the error text of a failed read or write.
-std::optional<std::string> copy_to_remote(const SftpConnection& connection, int local,
+std::optional<std::string> copy_to_remote(SftpConnection& connection, int local,
                                           LIBSSH2_SFTP_HANDLE* remote, std::size_t window,
                                           TransferProgress& progress)
 {
@@ -77,7 +106,7 @@ std::optional<std::string> copy_to_remote(const SftpConnection& connection, int 
             continue;
         }
         if (sent < 0) {
-            return sftp_error_text(connection.session, connection.sftp.get());
+            return failure_text(connection);
         }
         if (sent == 0) {
             return "failed to write whole buffer";
@@ -111,20 +140,20 @@ void remove_remote(LIBSSH2_SFTP* sftp, const std::string& path)
 // Renames the complete temporary file onto `target`. Servers speaking SFTP version 3 (the
 // common case) do not replace an existing file on rename; then the old file is removed
 // first. Returns the error text on failure.
-std::optional<std::string> move_into_place(const SftpConnection& connection,
-                                           const std::string& temporary, const std::string& target)
+std::optional<std::string> move_into_place(SftpConnection& connection, const std::string& temporary,
+                                           const std::string& target)
 {
     LIBSSH2_SFTP* sftp = connection.sftp.get();
     if (rename_remote(sftp, temporary, target) == 0) {
         return std::nullopt;
     }
-    std::string error = sftp_error_text(connection.session, sftp);
-    if (remote_entry_exists(sftp, target)) {
+    std::string error = failure_text(connection);
+    if (!connection.lost && remote_entry_exists(sftp, target)) {
         remove_remote(sftp, target);
         if (rename_remote(sftp, temporary, target) == 0) {
             return std::nullopt;
         }
-        error = sftp_error_text(connection.session, sftp);
+        error = failure_text(connection);
     }
     return fmt::format("Failed to move the uploaded file into place: {}", error);
 }
@@ -138,7 +167,7 @@ UploadResult failed(UploadResult result, std::string error)
 
 }  // namespace
 
-UploadResult send_file(const SftpConnection& connection, const UploadMapping& mapping,
+UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
                        const SftpSettings& settings, const ProgressFactory& progress_factory,
                        const SftpLimits& limits)
 {
@@ -152,6 +181,10 @@ UploadResult send_file(const SftpConnection& connection, const UploadMapping& ma
         return failed(std::move(result),
                       fmt::format("File not found: {}", system_error_text(errno)));
     }
+    if (connection.lost) {
+        return failed(std::move(result),
+                      fmt::format("Connection to the server lost: {}", *connection.lost));
+    }
     const auto progress = make_progress(progress_factory, file_size(local.get()));
 
     LIBSSH2_SFTP* sftp = connection.sftp.get();
@@ -161,8 +194,8 @@ UploadResult send_file(const SftpConnection& connection, const UploadMapping& ma
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE));
     if (!remote) {
         progress->finish(false);
-        return failed(std::move(result), fmt::format("Failed to create remote file: {}",
-                                                     sftp_error_text(connection.session, sftp)));
+        return failed(std::move(result),
+                      fmt::format("Failed to create remote file: {}", failure_text(connection)));
     }
     // The server applies its umask to the mode given at creation; the files are meant to be
     // readable by all, as a download folder needs.
@@ -174,14 +207,16 @@ UploadResult send_file(const SftpConnection& connection, const UploadMapping& ma
     std::optional<std::string> error =
         copy_to_remote(connection, local.get(), remote.get(), limits.write_window, *progress);
     if (close_sftp_file(remote) != 0 && !error) {
-        error = sftp_error_text(connection.session, sftp);
+        error = failure_text(connection);
     }
     if (!error) {
         error = move_into_place(connection, temporary, result.remote_path);
     }
     progress->finish(!error);
     if (error) {
-        remove_remote(sftp, temporary);
+        if (!connection.lost) {
+            remove_remote(sftp, temporary);
+        }
         return failed(std::move(result), std::move(*error));
     }
     result.success = true;

@@ -10,7 +10,7 @@ std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
                                           const std::vector<UploadMapping>& mappings,
                                           const ProgressFactory& progress, const SftpLimits& limits)
 {
-    const SftpConnection connection = open_sftp_connection(settings, limits);
+    SftpConnection connection = open_sftp_connection(settings, limits);
     std::vector<UploadResult> results;
     results.reserve(mappings.size());
     for (const UploadMapping& mapping : mappings) {
