@@ -12,6 +12,7 @@
 #include "config/loader.hpp"
 #include "core/error.hpp"
 #include "core/file.hpp"
+#include "core/interrupt.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {
@@ -115,6 +116,10 @@ int run_main(const std::vector<std::string>& args)
         run_cli(std::get<Cli>(outcome));
         std::fflush(stdout);
         return 0;
+    } catch (const interrupt::Interrupted&) {
+        // Ctrl-C: the terminal is already restored and nothing is reported.
+        std::fflush(stdout);
+        return interrupt::kExitStatus;
     } catch (const Error& error) {
         std::fflush(stdout);
         std::fputs(format_error_report(error).c_str(), stderr);

@@ -20,11 +20,6 @@ void run_bump_command(const Config&, const BumpCommand&)
     not_available("The 'bump' command");
 }
 
-void run_build_command(const Config&, const BuildCommand&)
-{
-    not_available("The 'build' command");
-}
-
 void run_upload_command(const Config&, const UploadCommand&, bool)
 {
     not_available("The 'upload' command");
