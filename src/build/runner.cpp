@@ -61,9 +61,10 @@ bool run_command(const std::string& line, size_t number, size_t count, const Tex
     ChildProcess child = with_context(fmt::format("Failed to spawn command: {}", line),
                                       [&] { return ChildProcess::start(shell, environment); });
     Spinner spinner;
-    while (const auto lines = child.next_output()) {
-        output.append(lines->text);
-        spinner.set_message(last_line(lines->text));
+    OutputLines lines;
+    while (child.next_output(lines)) {
+        output.append(lines.text);
+        spinner.set_message(last_line(lines.text));
     }
     spinner.finish_and_clear();
     const ExitStatus status =

@@ -13,7 +13,7 @@ namespace trovela {
 
 class ChunkedText {
 public:
-    static constexpr size_t kBlockSize = size_t{1} << 20;
+    static constexpr size_t kBlockSize = size_t{2} << 20;
 
     void append(std::string_view text);
     void append(char c) { append(std::string_view(&c, 1)); }
@@ -26,7 +26,13 @@ public:
     [[nodiscard]] std::string str() const;
 
 private:
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    struct FreeBlock {
+        void operator()(char* block) const;
+    };
+    using Block = std::unique_ptr<char[], FreeBlock>;
+    static Block new_block();
+
+    std::vector<Block> m_blocks;
     size_t m_size = 0;
 };
 

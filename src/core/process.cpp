@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -53,7 +54,12 @@ ShellCommand script_command(std::string program, std::string_view line)
 // pipe then fills and the child waits in turn, so memory stays bounded however fast it
 // writes.
 constexpr size_t kMaxQueuedBytes = 1 << 20;
-constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kReadBufferSize = 256 * 1024;
+constexpr size_t kPipeSize = 1 << 20;
+constexpr std::chrono::milliseconds kGatherPause{1};
+// Texts kept for reuse: allocating fresh ones for every read would make the system clear
+// new memory for all output twice.
+constexpr size_t kMaxSpareTexts = 8;
 
 }  // namespace
 
@@ -79,6 +85,7 @@ struct ChildProcess::Shared {
     std::condition_variable room_ready;    // readers wait here while the queue is full
     std::deque<OutputLines> queue;
     size_t queued_bytes = 0;
+    std::vector<std::string> spare_texts;  // storage handed back by the consumer
     int readers_running = 2;
     bool abandoned = false;  // nobody consumes any more: readers drop what they read
 
@@ -93,6 +100,19 @@ struct ChildProcess::Shared {
         queue.push_back(std::move(lines));
         lock.unlock();
         output_ready.notify_one();
+    }
+
+    // An empty text, with the storage of one the consumer is done with when there is one.
+    std::string take_spare_text()
+    {
+        const std::lock_guard lock(mutex);
+        if (spare_texts.empty()) {
+            return {};
+        }
+        std::string text = std::move(spare_texts.back());
+        spare_texts.pop_back();
+        text.clear();
+        return text;
     }
 
     void reader_finished()
@@ -146,7 +166,7 @@ void read_lines(Fd fd, OutputStream stream, Queue& queue)
             break;
         }
         const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
-        OutputLines lines{stream, {}};
+        OutputLines lines{stream, queue.take_spare_text()};
         lines.text.reserve(chunk.size() + partial.size());
         size_t start = 0;
         for (size_t end = chunk.find('\n'); end != std::string_view::npos;
@@ -163,6 +183,12 @@ void read_lines(Fd fd, OutputStream stream, Queue& queue)
         partial.append(chunk.substr(start));
         if (!lines.text.empty()) {
             queue.push(std::move(lines));
+        }
+        if (chunk.size() < kReadBufferSize / 4) {
+            // Output trickles in: let it gather in the pipe for a moment, so that a child
+            // writing line by line does not cost a wake-up of this thread and of the
+            // consumer per line.
+            std::this_thread::sleep_for(kGatherPause);
         }
     }
     if (!partial.empty()) {
@@ -182,6 +208,15 @@ std::pair<Fd, Fd> make_pipe()
         throw Error(system_error_text(errno));
     }
     return {Fd(ends[0]), Fd(ends[1])};
+}
+
+// A larger pipe lets a child that writes fast go on while the reader is busy, and lets
+// the reader take more at once: fewer wake-ups on both sides. Only a hint.
+void enlarge_pipe([[maybe_unused]] int fd)
+{
+#ifdef F_SETPIPE_SZ
+    ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
+#endif
 }
 
 class SpawnFileActions {
@@ -265,6 +300,8 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
 {
     auto [out_read, out_write] = make_pipe();
     auto [err_read, err_write] = make_pipe();
+    enlarge_pipe(out_read.get());
+    enlarge_pipe(err_read.get());
 
     SpawnFileActions actions;
     SpawnAttributes attributes;
@@ -320,14 +357,18 @@ ChildProcess::~ChildProcess()
     join_readers();
 }
 
-std::optional<OutputLines> ChildProcess::next_output()
+bool ChildProcess::next_output(OutputLines& lines)
 {
     Shared& shared = *m_shared;
     std::unique_lock lock(shared.mutex);
+    if (lines.text.capacity() > 0 && shared.spare_texts.size() < kMaxSpareTexts) {
+        shared.spare_texts.push_back(std::move(lines.text));
+    }
+    lines.text = {};
     shared.output_ready.wait(lock,
                              [&] { return !shared.queue.empty() || shared.readers_running == 0; });
     if (!shared.queue.empty()) {
-        OutputLines lines = std::move(shared.queue.front());
+        lines = std::move(shared.queue.front());
         shared.queue.pop_front();
         const bool was_full = shared.queued_bytes >= kMaxQueuedBytes;
         shared.queued_bytes -= lines.text.size();
@@ -335,11 +376,11 @@ std::optional<OutputLines> ChildProcess::next_output()
         if (was_full) {
             shared.room_ready.notify_all();
         }
-        return lines;
+        return true;
     }
     lock.unlock();
     join_readers();
-    return std::nullopt;
+    return false;
 }
 
 ExitStatus ChildProcess::wait()

@@ -76,10 +76,11 @@ public:
     // A child not waited for is killed and reaped; the readers are joined.
     ~ChildProcess();
 
-    // Waits for the next lines of either stream, in the order they arrived. Returns
-    // nothing once both streams have ended and everything was taken; the reader threads
-    // are joined by then.
-    std::optional<OutputLines> next_output();
+    // Waits for the next lines of either stream, in the order they arrived, and puts them
+    // into `lines` (whose previous text's storage is handed back to the readers for
+    // reuse). Returns false once both streams have ended and everything was taken; the
+    // reader threads are joined by then.
+    bool next_output(OutputLines& lines);
 
     // Waits for the child to end. Throws Error with the system's text when that fails.
     ExitStatus wait();
