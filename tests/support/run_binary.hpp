@@ -1,0 +1,36 @@
+// Runs the built trovela binary as a user would and captures what it prints.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trovela::testing {
+
+struct RunResult {
+    int status = -1;  // the exit status, or 128 + the signal that killed the process
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    // Added to (or replacing entries of) the test's own environment.
+    std::vector<std::pair<std::string, std::string>> env;
+    // Starts the binary in a process group of its own, as a shell starts a job.
+    bool own_process_group = false;
+    // Called on a separate thread with the process id while the binary runs.
+    std::function<void(pid_t)> while_running;
+};
+
+// The binary under test (TROVELA_BIN, set by CTest).
+std::filesystem::path trovela_binary();
+
+// Runs trovela with `args` in `directory`, standard input from /dev/null, and waits for it.
+RunResult run_trovela(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                      const RunOptions& options = {});
+
+}  // namespace trovela::testing
