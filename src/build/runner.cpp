@@ -104,7 +104,7 @@ void run_build(const Config& config, const std::string& flavor_name)
     const auto started = std::chrono::steady_clock::now();
 
     // Ctrl-C reaches the running command as well; it is honoured once that has ended.
-    const interrupt::Deferral defer_interrupt;
+    interrupt::Deferral defer_interrupt;
     ChunkedText output;
     const size_t count = flavor->build_commands.size();
     for (size_t index = 0; index < count; ++index) {
@@ -115,6 +115,7 @@ void run_build(const Config& config, const std::string& flavor_name)
             fail_with_output(output);
         }
     }
+    defer_interrupt.end();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     console::out_line("  {} Build completed in {:.1f}s", console::check_bold(), elapsed.count());
 }

@@ -143,7 +143,18 @@ Deferral::Deferral()
 
 Deferral::~Deferral()
 {
-    g_deferrals.fetch_sub(1);
+    if (m_active) {
+        g_deferrals.fetch_sub(1);
+    }
+}
+
+void Deferral::end()
+{
+    if (m_active) {
+        m_active = false;
+        g_deferrals.fetch_sub(1);
+    }
+    throw_if_pending();
 }
 
 bool pending()

@@ -42,7 +42,15 @@ public:
     Deferral();
     Deferral(const Deferral&) = delete;
     Deferral& operator=(const Deferral&) = delete;
+    // Without end(), for leaving by an exception.
     ~Deferral();
+
+    // Ends the deferral; throws Interrupted when a Ctrl-C was recorded meanwhile, so that
+    // none slips through between the owner's last check and the end.
+    void end();
+
+private:
+    bool m_active = true;
 };
 
 // True once a Ctrl-C has been recorded.

@@ -61,7 +61,12 @@ LiveLine::LiveLine(TerminalTarget target, Render render)
     m_restore = std::make_unique<interrupt::TerminalRestore>(kRestore);
     const std::string first = std::string(kHideCursor) + std::string(kWrapOff);
     write_frame(first, kEraseToEnd);
-    m_ticker = std::thread([this] { tick_until_stopped(); });
+    try {
+        m_ticker = std::thread([this] { tick_until_stopped(); });
+    } catch (...) {
+        write_all(m_target.fd, kRestore);
+        throw;
+    }
 }
 
 LiveLine::~LiveLine()
