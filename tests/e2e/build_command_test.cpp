@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,11 +88,27 @@ protected:
     TempDir m_dir;
 };
 
-// The completion line's time varies; everything else is exact.
+// The completion line's time varies; everything else is exact. A time that is not one
+// decimal followed by "s" is left as it is, so the comparison fails.
 std::string with_fixed_time(const std::string& out)
 {
-    return std::regex_replace(out, std::regex(R"(Build completed in \d+\.\ds)"),
-                              "Build completed in T");
+    const std::string label = "Build completed in ";
+    const size_t start = out.find(label);
+    if (start == std::string::npos) {
+        return out;
+    }
+    const size_t digits = start + label.size();
+    size_t pos = digits;
+    while (pos < out.size() && std::isdigit(static_cast<unsigned char>(out[pos]))) {
+        ++pos;
+    }
+    const bool one_decimal =
+        pos > digits && out.compare(pos, 1, ".") == 0 && pos + 2 < out.size() &&
+        std::isdigit(static_cast<unsigned char>(out[pos + 1])) && out[pos + 2] == 's';
+    if (!one_decimal) {
+        return out;
+    }
+    return out.substr(0, digits) + "T" + out.substr(pos + 3);
 }
 
 TEST_F(BuildCommandTest, RunsCommandsInOrderWithNumberedStepLines)
