@@ -87,7 +87,9 @@ TEST(ChildProcess, ReadsBothStreamsLineByLine)
 
 TEST(ChildProcess, SkipsLinesThatAreNotUtf8)
 {
-    const Collected c = run("printf 'ok\\n\\351t\\351\\nlast \\342\\202\\254\\n'");
+    const Collected c =
+        run("printf 'ok\\n\\351t\\351\\nmore than eight ascii bytes, then \\351\\n"
+            "last \\342\\202\\254\\n'");
     EXPECT_EQ(c.out, "ok\nlast €\n");
 }
 
