@@ -70,7 +70,8 @@ median() {
 : >"$work/trovela.ms"
 i=0
 while [ "$i" -lt "$runs" ]; do
-    time_ms sh generate.sh >>"$work/plain.ms"
+    # The same command, started the way trovela starts it.
+    time_ms /bin/sh -c 'sh generate.sh' >>"$work/plain.ms"
     time_ms "$trovela" build -f lines >>"$work/trovela.ms"
     i=$((i + 1))
 done
