@@ -15,11 +15,6 @@ namespace {
 
 }  // namespace
 
-void run_build_command(const Config&, const BuildCommand&)
-{
-    not_available("The 'build' command");
-}
-
 void run_upload_command(const Config&, const UploadCommand&, bool)
 {
     not_available("The 'upload' command");
