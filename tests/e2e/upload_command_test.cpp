@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
 #include "support/sshd_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -132,6 +133,27 @@ TEST_F(UploadCommand, VerboseShowsEveryStepOnStandardErrorAndNoSecret)
         "\n";
     EXPECT_TRUE(result.err.ends_with(expected_end)) << result.err;
     EXPECT_EQ(result.err.find("hunter2"), std::string::npos);
+}
+
+TEST_F(UploadCommand, DrawsABarPerFileOnATerminal)
+{
+    configure();
+    testing::PtyOptions options;
+    options.directory = project.path();
+    options.env = {{"HOME", home.path().string()},
+                   {"TROVELA_CONFIG", std::nullopt},
+                   {"SSH_AUTH_SOCK", std::nullopt}};
+    testing::PtySession session({"upload", "-f", "prod"}, options);
+    EXPECT_EQ(session.wait(), 0) << session.output();
+    const std::string screen = session.screen();
+    EXPECT_NE(screen.find("[########################################] 11 B/11 B"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("[########################################] 6 B/6 B"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("✓ universal → uploads/myapp-1.2.3+45-bundle-prod.apk.aab"),
+              std::string::npos)
+        << screen;
 }
 
 TEST_F(UploadCommand, AFailedFileIsALineNotAFailedCommand)
