@@ -38,12 +38,6 @@ SshSession::~SshSession()
     }
 }
 
-void SshSession::give_up()
-{
-    m_connected = false;
-    libssh2_session_set_timeout(m_session.get(), 1);
-}
-
 void SshSession::Free::operator()(LIBSSH2_SESSION* session) const noexcept
 {
     libssh2_session_free(session);

@@ -29,9 +29,8 @@ public:
 
     [[nodiscard]] LIBSSH2_SESSION* get() const { return m_session.get(); }
     void mark_connected() { m_connected = true; }
-    // For a connection that broke off: every later blocking call fails at once instead of
-    // waiting out the timeout, and the destructor sends no goodbye.
-    void give_up();
+    // The connection broke off: the destructor sends no goodbye.
+    void mark_broken() { m_connected = false; }
 
     // libssh2's last error message on this session, for example "Unable to open private key
     // file"; "unknown error" when none is recorded.

@@ -2,6 +2,7 @@
 #include "upload/sftp_connection.hpp"
 
 #include <fmt/format.h>
+#include <sys/socket.h>
 
 #include "core/console.hpp"
 #include "core/error.hpp"
@@ -28,6 +29,13 @@ std::string address_text_of(const std::string& host, std::uint16_t port)
 }
 
 }  // namespace
+
+void SftpConnection::abandon(std::string reason)
+{
+    lost = std::move(reason);
+    session.mark_broken();
+    ::shutdown(socket.get(), SHUT_RDWR);
+}
 
 Fd connect_first(const std::vector<SocketAddress>& addresses, const std::string& address_text,
                  std::chrono::milliseconds timeout, bool verbose)

@@ -21,6 +21,10 @@ struct SftpConnection {
     // Why the connection broke off (a timeout, a closed socket), once it has: the files
     // after that fail at once instead of each waiting out the timeout.
     std::optional<std::string> lost;
+
+    // Records that the connection broke off and shuts the socket down, so that every later
+    // libssh2 call, the closing ones included, fails at once rather than waiting.
+    void abandon(std::string reason);
 };
 
 // Resolves and connects, runs the handshake, checks the host key against the user's

@@ -42,8 +42,7 @@ std::string failure_text(SftpConnection& connection)
 {
     std::string text = sftp_error_text(connection.session, connection.sftp.get());
     if (!connection.lost && is_connection_failure(connection.session.last_errno())) {
-        connection.lost = text;
-        connection.session.give_up();
+        connection.abandon(text);
     }
     return text;
 }
