@@ -2,77 +2,83 @@
 #include "stowline/artifact_labels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <initializer_list>
+#include <span>
 
 namespace trovela {
 
 namespace {
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles)
-{
-    return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-        return text.find(needle) != std::string_view::npos;
-    });
-}
+// One rule of a classification table: the text ends with, or contains, one of the needles.
+struct Rule {
+    enum class Test { ends_with, contains };
 
-bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> suffixes)
+    Test test;
+    std::array<std::string_view, 4> needles;  // unused places stay empty
+    std::string_view label;
+
+    [[nodiscard]] bool holds(std::string_view text) const
+    {
+        return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
+            return !needle.empty() &&
+                   (test == Test::ends_with ? text.ends_with(needle)
+                                            : text.find(needle) != std::string_view::npos);
+        });
+    }
+};
+
+using Test = Rule::Test;
+
+constexpr Rule kArchitectureRules[] = {
+    {Test::ends_with, {".aab"}, "bundle"},
+    {Test::contains, {"-setup.exe", "-installer.exe"}, "windows-x64"},
+    {Test::contains, {"-linux-x64", "-linux-amd64"}, "linux-x64"},
+    {Test::contains, {"-linux-arm64", "-linux-aarch64"}, "linux-arm64"},
+    {Test::contains, {"-macos-x64", "-macos-intel", "-darwin-x64"}, "macos-x64"},
+    {Test::contains, {"-macos-arm64", "-macos-apple", "-darwin-arm64"}, "macos-arm64"},
+    {Test::ends_with, {".exe"}, "windows-x64"},
+    {Test::contains, {"arm64-v8a", "arm64_v8a"}, "arm64-v8a"},
+    {Test::contains, {"armeabi-v7a", "armeabi_v7a"}, "armeabi-v7a"},
+    {Test::contains, {"x86_64", "x64"}, "x86_64"},
+    {Test::contains, {"x86"}, "x86"},
+    {Test::contains, {"arm64"}, "arm64"},
+};
+
+constexpr Rule kPlatformRules[] = {
+    {Test::ends_with, {".apk", ".aab"}, "android"},
+    {Test::ends_with, {".ipa"}, "ios"},
+    {Test::ends_with, {".exe", ".msi", ".msix"}, "windows"},
+    {Test::ends_with, {".dmg", ".pkg"}, "macos"},
+    {Test::ends_with, {".deb", ".rpm", ".appimage"}, "linux"},
+    {Test::contains, {"-linux-", "linux64", "linux32"}, "linux"},
+    {Test::contains, {"-macos-", "-darwin-", "macos64"}, "macos"},
+    {Test::contains, {"-windows-", "-win-", "win64", "win32"}, "windows"},
+};
+
+// The label of the first rule that holds, else `fallback`.
+std::string classify(std::span<const Rule> rules, std::string_view text, std::string_view fallback)
 {
-    return std::any_of(suffixes.begin(), suffixes.end(),
-                       [&](std::string_view suffix) { return text.ends_with(suffix); });
+    const auto found = std::find_if(rules.begin(), rules.end(),
+                                    [&](const Rule& rule) { return rule.holds(text); });
+    return std::string(found == rules.end() ? fallback : found->label);
 }
 
 std::string ascii_lower(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     return lower;
 }
-
-struct Rule {
-    bool (*holds)(std::string_view);
-    std::string_view label;
-};
 
 }  // namespace
 
 std::string server_architecture(std::string_view local_path)
 {
     const std::string file_name = std::filesystem::path(local_path).filename().string();
-    const std::string_view name = file_name.empty() ? local_path : std::string_view(file_name);
-
-    static constexpr Rule kRules[] = {
-        {[](std::string_view n) { return n.ends_with(".aab"); }, "bundle"},
-        {[](std::string_view n) { return contains_any(n, {"-setup.exe", "-installer.exe"}); },
-         "windows-x64"},
-        {[](std::string_view n) { return contains_any(n, {"-linux-x64", "-linux-amd64"}); },
-         "linux-x64"},
-        {[](std::string_view n) { return contains_any(n, {"-linux-arm64", "-linux-aarch64"}); },
-         "linux-arm64"},
-        {[](std::string_view n) {
-             return contains_any(n, {"-macos-x64", "-macos-intel", "-darwin-x64"});
-         },
-         "macos-x64"},
-        {[](std::string_view n) {
-             return contains_any(n, {"-macos-arm64", "-macos-apple", "-darwin-arm64"});
-         },
-         "macos-arm64"},
-        {[](std::string_view n) { return n.ends_with(".exe"); }, "windows-x64"},
-        {[](std::string_view n) { return contains_any(n, {"arm64-v8a", "arm64_v8a"}); },
-         "arm64-v8a"},
-        {[](std::string_view n) { return contains_any(n, {"armeabi-v7a", "armeabi_v7a"}); },
-         "armeabi-v7a"},
-        {[](std::string_view n) { return contains_any(n, {"x86_64", "x64"}); }, "x86_64"},
-        {[](std::string_view n) { return contains_any(n, {"x86"}); }, "x86"},
-        {[](std::string_view n) { return contains_any(n, {"arm64"}); }, "arm64"},
-    };
-    for (const Rule& rule : kRules) {
-        if (rule.holds(name)) {
-            return std::string(rule.label);
-        }
-    }
-    return "universal";
+    return classify(kArchitectureRules, file_name.empty() ? local_path : file_name, "universal");
 }
 
 std::string server_platform(std::string_view local_path,
@@ -81,30 +87,7 @@ std::string server_platform(std::string_view local_path,
     if (configured) {
         return *configured;
     }
-    static constexpr Rule kRules[] = {
-        {[](std::string_view p) { return ends_with_any(p, {".apk", ".aab"}); }, "android"},
-        {[](std::string_view p) { return p.ends_with(".ipa"); }, "ios"},
-        {[](std::string_view p) { return ends_with_any(p, {".exe", ".msi", ".msix"}); },
-         "windows"},
-        {[](std::string_view p) { return ends_with_any(p, {".dmg", ".pkg"}); }, "macos"},
-        {[](std::string_view p) { return ends_with_any(p, {".deb", ".rpm", ".appimage"}); },
-         "linux"},
-        {[](std::string_view p) { return contains_any(p, {"-linux-", "linux64", "linux32"}); },
-         "linux"},
-        {[](std::string_view p) { return contains_any(p, {"-macos-", "-darwin-", "macos64"}); },
-         "macos"},
-        {[](std::string_view p) {
-             return contains_any(p, {"-windows-", "-win-", "win64", "win32"});
-         },
-         "windows"},
-    };
-    const std::string path = ascii_lower(local_path);
-    for (const Rule& rule : kRules) {
-        if (rule.holds(path)) {
-            return std::string(rule.label);
-        }
-    }
-    return "unknown";
+    return classify(kPlatformRules, ascii_lower(local_path), "unknown");
 }
 
 }  // namespace trovela

@@ -10,14 +10,16 @@
 #include <exception>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/fd.hpp"
 #include "core/sha256.hpp"
 #include "stowline/artifact_labels.hpp"
+#include "stowline/chunk_reader.hpp"
 #include "stowline/stowline_records.hpp"
 
 namespace trovela {
@@ -52,37 +54,11 @@ std::string pretty(const json& body)
     return body.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-// Reads up to `wanted` bytes, fewer only at the end of the file. Throws the system's error.
-std::size_t read_piece(int fd, char* buffer, std::size_t wanted)
-{
-    std::size_t filled = 0;
-    while (filled < wanted) {
-        const ssize_t count = ::read(fd, buffer + filled, wanted - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw Error(system_error_text(errno));
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
-    }
-    return filled;
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-template <typename Record, typename Parse>
-Record parse_reply(const http::Response& response, const char* failure, Parse parse)
-{
-    return with_context(failure, [&] { return parse(response.text); });
 }
 
 struct OpenedFile {
@@ -105,6 +81,29 @@ OpenedFile open_artifact(const std::string& local_path)
     return file;
 }
 
+// What each step's failures are called.
+struct StepMessages {
+    const char* not_sent;    // the request did not get through
+    const char* refused;     // prefix of a refusal's description
+    const char* unreadable;  // the answer does not fit its record
+};
+
+// POSTs `body` to `path` as JSON (logged when verbose) and reads the answer with `parse`.
+template <typename Parse>
+auto post_step(StowlineClient& client, std::string_view path, const json& body,
+               const StepMessages& messages, Parse parse)
+{
+    const std::string url = client.endpoint_url(path);
+    if (client.verbose()) {
+        console::err_line("[verbose] POST {} with body: {}", client.shown_url(url), pretty(body));
+    }
+    const http::Response response = client.post_json(url, compact(body), messages.not_sent);
+    if (!response.is_success()) {
+        throw Error(client.describe_failure(messages.refused, response));
+    }
+    return with_context(messages.unreadable, [&] { return parse(response.text); });
+}
+
 InitResponse send_init(StowlineClient& client, const ArtifactUpload& artifact,
                        const Version& version, std::uint64_t file_size)
 {
@@ -114,31 +113,27 @@ InitResponse send_init(StowlineClient& client, const ArtifactUpload& artifact,
     body["file_size"] = file_size;
     body["chunk_size"] = client.config().chunk_size;
 
-    const std::string url = client.endpoint_url(kInitPath);
-    if (client.verbose()) {
-        console::err_line("[verbose] POST {} with body: {}", url, pretty(body));
-    }
-    const http::Response response =
-        client.post_json(url, compact(body), "Failed to send init request");
-    if (!response.is_success()) {
-        throw Error(client.describe_failure("Init failed", response));
-    }
-    return parse_reply<InitResponse>(response, "Failed to parse init response",
-                                     parse_init_response);
+    return post_step(
+        client, kInitPath, body,
+        {"Failed to send init request", "Init failed", "Failed to parse init response"},
+        parse_init_response);
 }
 
-// Sends one piece, waiting out the server's rate limit.
+// Sends one piece of `size` bytes that `reader` supplies, waiting out the server's rate limit.
 void send_chunk(StowlineClient& client, const std::string& session_id, std::uint32_t index,
-                std::string_view piece, const ChunkedUploadOptions& options)
+                std::size_t size, ChunkReader& reader, const ChunkedUploadOptions& options)
 {
     const std::string url = client.endpoint_url(kChunkPath);
     for (unsigned attempt = 1;; ++attempt) {
         http::MultipartForm form;
         form.add_text("session_id", session_id);
         form.add_text("chunk_index", std::to_string(index));
-        form.add_file("chunk", "chunk", "application/octet-stream", piece);
-        const http::Response response = client.post_form(url, std::move(form), "Failed to send chunk",
-                                                         StowlineClient::ResponseLog::chunk);
+        form.add_file_source("chunk", "chunk", "application/octet-stream", size,
+                             [&reader](char* destination, std::uint64_t offset, std::size_t count) {
+                                 return reader.copy(destination, offset, count);
+                             });
+        const http::Response response = client.post_form(
+            url, std::move(form), "Failed to send chunk", StowlineClient::ResponseLog::chunk);
         if (response.status == kTooManyRequests) {
             if (attempt >= kMaxChunkAttempts) {
                 throw Error(fmt::format("Chunk upload failed: Rate limited after {} retries",
@@ -152,48 +147,53 @@ void send_chunk(StowlineClient& client, const std::string& session_id, std::uint
         if (!response.is_success()) {
             throw Error(client.describe_failure("Chunk upload failed", response));
         }
-        parse_reply<ChunkResponse>(response, "Failed to parse chunk response",
-                                   parse_chunk_response);
+        with_context("Failed to parse chunk response",
+                     [&] { return parse_chunk_response(response.text); });
         return;
     }
 }
 
-// Sends the file's first `file_size` bytes (the size announced at init) in pieces of the
-// server's chunk size, all read into one buffer. Returns the SHA-256 of the bytes sent.
+// Sends the file's `file.size` bytes (the size announced at init) in pieces of the server's
+// chunk size, each read into the same buffer while it is sent. Returns the SHA-256 of the
+// bytes sent.
 std::string send_chunks(StowlineClient& client, OpenedFile& file, const InitResponse& session,
                         const ChunkedUploadOptions& options)
 {
     Sha256 digest;
     std::unique_ptr<TransferProgress> progress = make_progress(options.progress, file.size);
     // The buffer never needs to exceed the file, whatever chunk size the server names.
-    const std::size_t buffer_size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(session.chunk_size, file.size));
-    std::unique_ptr<char[]> buffer;
-    if (buffer_size > 0) {
-        buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-    }
-    std::uint64_t sent = 0;
-    std::uint32_t index = 0;
-    while (buffer_size > 0 && sent < file.size) {
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, file.size - sent));
-        const std::size_t count = read_piece(file.fd.get(), buffer.get(), wanted);
-        if (count == 0) {
-            break;
+    const auto buffer_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(session.chunk_size, file.size));
+    ChunkReader reader(file.fd.get(), buffer_size, digest);
+    try {
+        std::uint64_t sent = 0;
+        std::uint32_t index = 0;
+        while (buffer_size > 0 && sent < file.size) {
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, file.size - sent));
+            if (client.verbose()) {
+                console::err_line("[verbose] Uploading chunk {} ({} bytes)", index, size);
+            }
+            reader.start(size);
+            try {
+                send_chunk(client, session.session_id, index, size, reader, options);
+            } catch (const Error&) {
+                reader.abandon();  // throws the read error when that is what stopped the chunk
+                throw;
+            }
+            reader.finish();
+            sent += size;
+            progress->set_position(sent);
+            if (index == std::numeric_limits<std::uint32_t>::max() && sent < file.size) {
+                throw Error(
+                    fmt::format("Too many chunks: the file needs more than {} chunks of {} bytes",
+                                std::numeric_limits<std::uint32_t>::max(), session.chunk_size));
+            }
+            ++index;
         }
-        const std::string_view piece(buffer.get(), count);
-        if (client.verbose()) {
-            console::err_line("[verbose] Uploading chunk {} ({} bytes)", index, count);
-        }
-        send_chunk(client, session.session_id, index, piece, options);
-        digest.update(piece);
-        sent += count;
-        progress->set_position(sent);
-        if (index == std::numeric_limits<std::uint32_t>::max() && sent < file.size) {
-            throw Error(fmt::format("Too many chunks: the file needs more than {} chunks of {} bytes",
-                                    std::numeric_limits<std::uint32_t>::max(), session.chunk_size));
-        }
-        ++index;
+    } catch (...) {
+        progress->finish(false);  // the bar stays as far as it got
+        throw;
     }
     progress->finish(true);
     return digest.hex_digest();
@@ -210,17 +210,10 @@ CompleteResponse send_complete(StowlineClient& client, const ArtifactUpload& art
     body["changelog"] = changelog.value_or("");
     body["is_draft"] = client.config().create_as_draft;
 
-    const std::string url = client.endpoint_url(kCompletePath);
-    if (client.verbose()) {
-        console::err_line("[verbose] POST {} with body: {}", url, pretty(body));
-    }
-    const http::Response response =
-        client.post_json(url, compact(body), "Failed to send complete request");
-    if (!response.is_success()) {
-        throw Error(client.describe_failure("Complete failed", response));
-    }
-    return parse_reply<CompleteResponse>(response, "Failed to parse complete response",
-                                         parse_complete_response);
+    return post_step(
+        client, kCompletePath, body,
+        {"Failed to send complete request", "Complete failed", "Failed to parse complete response"},
+        parse_complete_response);
 }
 
 }  // namespace
@@ -250,9 +243,9 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
 
     const std::optional<std::string>& stored_sha256 = complete.file.checksum.sha256;
     if (stored_sha256 && !equal_ignoring_case(*stored_sha256, sent_sha256)) {
-        throw Error(client.hide_secrets(
-            fmt::format("Checksum mismatch: the server stored SHA-256 {} but the bytes sent have {}",
-                        *stored_sha256, sent_sha256)));
+        throw Error(client.hide_secrets(fmt::format(
+            "Checksum mismatch: the server stored SHA-256 {} but the bytes sent have {}",
+            *stored_sha256, sent_sha256)));
     }
     return UploadedFile{complete.file.download_url, complete.version.id, complete.file.uuid};
 }
@@ -265,10 +258,9 @@ std::vector<ServerUploadResult> upload_artifacts_to_server(
     std::vector<ServerUploadResult> results;
     results.reserve(mappings.size());
     for (const UploadMapping& mapping : mappings) {
-        const ArtifactUpload artifact{
-            mapping.local_path, mapping.remote_name,
-            server_platform(mapping.local_path, client.config().platform),
-            server_architecture(mapping.local_path)};
+        const ArtifactUpload artifact{mapping.local_path, mapping.remote_name,
+                                      server_platform(mapping.local_path, client.config().platform),
+                                      server_architecture(mapping.local_path)};
         ServerUploadResult& result = results.emplace_back();
         result.local_path = mapping.local_path;
         result.remote_filename = mapping.remote_name;

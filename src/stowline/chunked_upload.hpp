@@ -33,9 +33,9 @@ struct ChunkedUploadOptions {
 
 // What the server made of one uploaded file.
 struct UploadedFile {
-    std::string download_url;  // file.downloadUrl
+    std::string download_url;      // file.downloadUrl
     std::uint64_t version_id = 0;  // version.id
-    std::string file_uuid;     // file.uuid
+    std::string file_uuid;         // file.uuid
 };
 
 // The server-side description of one artifact.

@@ -33,6 +33,11 @@ std::unique_ptr<http::HttpTransport> checked_curl_transport(const StowlineConfig
 
 }  // namespace
 
+std::string stowline_bundle_id(const ProjectConfig& project)
+{
+    return project.bundle_id.value_or(project.name);
+}
+
 StowlineClient::StowlineClient(StowlineConfig config, std::string bundle_id)
     : StowlineClient(config, std::move(bundle_id), checked_curl_transport(config))
 {
@@ -40,7 +45,8 @@ StowlineClient::StowlineClient(StowlineConfig config, std::string bundle_id)
 
 StowlineClient::StowlineClient(StowlineConfig config, std::string bundle_id,
                                std::unique_ptr<http::HttpTransport> transport)
-    : m_config(std::move(config)), m_bundle_id(std::move(bundle_id)),
+    : m_config(std::move(config)),
+      m_bundle_id(std::move(bundle_id)),
       m_transport(std::move(transport))
 {
     require_api_key(m_config);
@@ -62,8 +68,8 @@ std::string StowlineClient::endpoint_url(std::string_view path) const
 
 std::string StowlineClient::latest_version_url(std::string_view channel) const
 {
-    return fmt::format("{}/api/check/{}/latest?channel={}", base_url(),
-                       percent_encode(m_bundle_id), percent_encode(channel));
+    return fmt::format("{}/api/check/{}/latest?channel={}", base_url(), percent_encode(m_bundle_id),
+                       percent_encode(channel));
 }
 
 http::Response StowlineClient::post_json(const std::string& url, std::string json,
@@ -101,8 +107,7 @@ http::Response StowlineClient::send(http::Request request, const std::string& co
         throw static_cast<const Error&>(error);
     }
     if (m_verbose) {
-        const std::string_view label =
-            log == ResponseLog::chunk ? "Chunk response" : "Response";
+        const std::string_view label = log == ResponseLog::chunk ? "Chunk response" : "Response";
         console::err_line("[verbose] {} status: {}", label, response.status_text());
         console::err_line("[verbose] {} body: {}", label, hide_secrets(response.text));
     }
@@ -124,6 +129,11 @@ std::string StowlineClient::describe_failure(std::string_view prefix,
 std::string StowlineClient::hide_secrets(std::string_view text) const
 {
     return redact_secrets(text, {m_config.api_key});
+}
+
+std::string StowlineClient::shown_url(std::string_view url) const
+{
+    return hide_secrets(mask_url_credentials(url));
 }
 
 }  // namespace trovela

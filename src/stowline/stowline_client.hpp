@@ -23,6 +23,9 @@ inline constexpr std::string_view kInitPath = "/api/upload/init";
 inline constexpr std::string_view kChunkPath = "/api/upload/chunk";
 inline constexpr std::string_view kCompletePath = "/api/upload/complete";
 
+// The application's id on the server: the project's `bundle_id`, else its `name`.
+std::string stowline_bundle_id(const ProjectConfig& project);
+
 class StowlineClient {
 public:
     // Which verbose lines a response gets: "[verbose] Response status/body: ..." or, for the
@@ -60,8 +63,7 @@ public:
     // the HTTP client's error alone.
     http::Response post_json(const std::string& url, std::string json, const std::string& context);
     http::Response post_form(const std::string& url, http::MultipartForm form,
-                             const std::string& context,
-                             ResponseLog log = ResponseLog::standard);
+                             const std::string& context, ResponseLog log = ResponseLog::standard);
     http::Response get(const std::string& url, const std::string& context);
 
     // The message of a refused response: "PREFIX: CODE - MESSAGE" when the body is the
@@ -71,6 +73,8 @@ public:
 
     // `text` with the API key hidden, for anything shown to people.
     [[nodiscard]] std::string hide_secrets(std::string_view text) const;
+    // `url` as verbose lines show it: a password in it ("https://user:pass@host") hidden too.
+    [[nodiscard]] std::string shown_url(std::string_view url) const;
 
 private:
     http::Response send(http::Request request, const std::string& context, ResponseLog log);

@@ -18,8 +18,8 @@ const std::vector<std::string_view> kInitOrder = {"sessionId", "filename",    "f
 const std::vector<std::string_view> kChunkOrder = {"chunkIndex", "uploadedChunks", "totalChunks",
                                                    "progress", "isComplete"};
 const std::vector<std::string_view> kCompleteOrder = {"success", "version", "file"};
-const std::vector<std::string_view> kVersionInfoOrder = {"id",            "version", "build",
-                                                         "versionString", "channel", "isDraft"};
+const std::vector<std::string_view> kVersionInfoOrder = {
+    "id", "version", "build", "versionString", "channel", "isDraft"};
 const std::vector<std::string_view> kFileInfoOrder = {
     "uuid", "filename", "size", "platform", "architecture", "checksum", "downloadUrl"};
 const std::vector<std::string_view> kChecksumOrder = {"md5", "sha256"};

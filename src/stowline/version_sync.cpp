@@ -34,7 +34,7 @@ std::optional<LatestVersionResponse> fetch_latest(StowlineClient& client,
 {
     const std::string url = client.latest_version_url(channel);
     if (client.verbose()) {
-        console::err_line("[verbose] GET {}", url);
+        console::err_line("[verbose] GET {}", client.shown_url(url));
     }
     const http::Response response = client.get(url, "Failed to fetch latest version");
     if (response.status == kNotFound) {
@@ -114,7 +114,7 @@ void sync_version(const Config& config, const SyncRequest& request, const TypeFo
     if (!config.stowline) {
         throw Error("Stowline not configured. Add 'stowline' section to trovela.yaml");
     }
-    const std::string bundle_id = config.project.bundle_id.value_or(config.project.name);
+    const std::string bundle_id = stowline_bundle_id(config.project);
     const std::string channel = request.channel.value_or(config.stowline->channel);
 
     console::out_line("{} Fetching latest version from Stowline...", console::arrow());

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "stowline/artifact_labels.hpp"
 #include "support/capture.hpp"
@@ -17,8 +19,8 @@ namespace {
 
 using testing::RecordedRequest;
 using testing::Reply;
-using testing::StowlineStandIn;
 using testing::StoredFile;
+using testing::StowlineStandIn;
 using testing::TempDir;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
@@ -301,7 +303,8 @@ TEST_F(ChunkedUpload, EmptyFilesAndAZeroChunkSizeSendNoChunk)
 
     server.set_chunk_size(0);
     const ServerUploadResult result = upload({artifact("app.apk", "data")})[0];
-    EXPECT_EQ(result.error, "Complete failed: SIZE_MISMATCH - The chunks do not add up to the file size");
+    EXPECT_EQ(result.error,
+              "Complete failed: SIZE_MISMATCH - The chunks do not add up to the file size");
     EXPECT_TRUE(server.requests(testing::kStandInChunk).empty());
 }
 
@@ -323,23 +326,46 @@ TEST_F(ChunkedUpload, MissingFilesAndSilentServersFailTheirArtifact)
     server.server().stop();
 }
 
+TEST_F(ChunkedUpload, AFileThatShrinksWhileSentFailsWithTheReadError)
+{
+    server.set_chunk_size(4);
+    const UploadMapping mapping = artifact("app.apk", "0123456789");
+    // The progress display is made once the session is open, just before the first read.
+    options.progress = [&](std::uint64_t) -> std::unique_ptr<TransferProgress> {
+        std::filesystem::resize_file(mapping.local_path, 6);
+        return nullptr;
+    };
+    const std::vector<ServerUploadResult> results = upload({mapping});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].error,
+              "Unexpected end of file: the file became shorter while it was being uploaded");
+    EXPECT_TRUE(server.requests(testing::kStandInComplete).empty());
+
+    options.progress = {};
+    EXPECT_TRUE(upload({artifact("next.apk", "next")})[0].success);
+}
+
 TEST_F(ChunkedUpload, VerboseLinesFollowTheExchangeWithoutTheKey)
 {
     server.set_chunk_size(3);
     const UploadMapping mapping = artifact("app.apk", "abcd");
+    // A password in the URL is a secret as well.
+    config.api_url = "http://user:url-password@" + server.url().substr(7);
     StowlineClient made = client(true);
     const std::string err = testing::captured_stderr([&] {
         upload_artifact(made, {mapping.local_path, "r.apk", "android", "universal"},
                         Version{1, 0, 0, std::nullopt}, std::nullopt, std::nullopt, options);
     });
     EXPECT_EQ(err.find(kApiKey), std::string::npos);
-    const std::string url = server.url();
+    EXPECT_EQ(err.find("url-password"), std::string::npos);
+    const std::string url = "http://***@" + server.url().substr(7);
     const std::vector<std::string> expected_lines = {
         "[verbose] Uploading r.apk (4 bytes)\n",
-        "[verbose] POST " + url + "/api/upload/init with body: {\n"
-        "  \"architecture\": \"universal\",\n  \"bundle_id\": \"com.example.app\",\n"
-        "  \"chunk_size\": 1048576,\n  \"file_size\": 4,\n  \"filename\": \"r.apk\",\n"
-        "  \"platform\": \"android\",\n  \"version\": \"1.0.0\"\n}\n",
+        "[verbose] POST " + url +
+            "/api/upload/init with body: {\n"
+            "  \"architecture\": \"universal\",\n  \"bundle_id\": \"com.example.app\",\n"
+            "  \"chunk_size\": 1048576,\n  \"file_size\": 4,\n  \"filename\": \"r.apk\",\n"
+            "  \"platform\": \"android\",\n  \"version\": \"1.0.0\"\n}\n",
         "[verbose] Response status: 200 OK\n[verbose] Response body: {\"chunkSize\":3,",
         "[verbose] Session created: session-1\n[verbose] Total chunks: 2\n",
         "[verbose] Uploading chunk 0 (3 bytes)\n[verbose] Chunk response status: 200 OK\n"
@@ -351,7 +377,8 @@ TEST_F(ChunkedUpload, VerboseLinesFollowTheExchangeWithoutTheKey)
     std::size_t at = 0;
     for (const std::string& line : expected_lines) {
         const std::size_t found = err.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << line << "\n" << err;
+        ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << line << "\n"
+                                            << err;
         at = found + line.size();
     }
 }

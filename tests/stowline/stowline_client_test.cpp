@@ -27,9 +27,8 @@ StowlineConfig config_for(std::string api_url, std::string api_key = kApiKey)
 
 TEST(StowlineClient, FormsEndpointUrlsFromTheBaseUrl)
 {
-    for (const char* api_url :
-         {"https://releases.example.com", "https://releases.example.com/",
-          "https://releases.example.com///"}) {
+    for (const char* api_url : {"https://releases.example.com", "https://releases.example.com/",
+                                "https://releases.example.com///"}) {
         const StowlineClient client(config_for(api_url), "com.example.app");
         EXPECT_EQ(client.base_url(), "https://releases.example.com") << api_url;
         EXPECT_EQ(client.endpoint_url(kInitPath), "https://releases.example.com/api/upload/init");
@@ -116,8 +115,9 @@ TEST(StowlineClient, DescribesRefusedResponses)
     EXPECT_EQ(described(400, R"({"error": {"code": "X"}})"),
               R"(Init failed with status 400 Bad Request: {"error": {"code": "X"}})");
     EXPECT_EQ(described(599, ""), "Init failed with status 599: ");
-    EXPECT_EQ(described(401, testing::api_error_body("BAD_KEY", std::string("Unknown key ") + kApiKey)),
-              "Init failed: BAD_KEY - Unknown key ***");
+    EXPECT_EQ(
+        described(401, testing::api_error_body("BAD_KEY", std::string("Unknown key ") + kApiKey)),
+        "Init failed: BAD_KEY - Unknown key ***");
 }
 
 TEST(StowlineClient, TransportFailuresCarryTheContextAndHideTheKey)

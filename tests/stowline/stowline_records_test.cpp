@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 
 namespace trovela {
 namespace {
 
-std::string failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "";
-}
+using testing::failure_text;
 
 constexpr const char* kComplete = R"({
   "success": true,
@@ -80,14 +72,14 @@ TEST(StowlineRecords, ReadsPositionalFormAtEveryLevel)
     EXPECT_EQ(complete.file.checksum.sha256, "abc");
 
     EXPECT_EQ(parse_init_response(R"(["s", "f", 1, 2, 3, "t"])").total_chunks, 3u);
-    EXPECT_EQ(parse_latest_version_response(R"(["2.0.0", 1, "2.0.0+1", "beta"])").channel,
-              "beta");
+    EXPECT_EQ(parse_latest_version_response(R"(["2.0.0", 1, "2.0.0+1", "beta"])").channel, "beta");
     EXPECT_EQ(parse_api_error(R"([["C", "M"]])").message, "M");
 }
 
 TEST(StowlineRecords, RefusesRepliesThatDoNotFit)
 {
-    const std::string init_tail = R"("filename": "f", "fileSize": 1, "chunkSize": 1, "expiresAt": "t")";
+    const std::string init_tail =
+        R"("filename": "f", "fileSize": 1, "chunkSize": 1, "expiresAt": "t")";
     const std::vector<std::pair<std::string, std::string>> bad_inits = {
         {"{\"sessionId\": \"s\", \"totalChunks\": -1, " + init_tail + "}",
          "member 'totalChunks' must be an unsigned integer, found the number -1"},
@@ -107,28 +99,28 @@ TEST(StowlineRecords, RefusesRepliesThatDoNotFit)
         {"{} {}", "syntax error"},
     };
     for (const auto& [text, expected] : bad_inits) {
-        const std::string message = failure_of([&] { (void)parse_init_response(text); });
+        const std::string message = failure_text([&] { (void)parse_init_response(text); });
         EXPECT_NE(message.find(expected), std::string::npos) << text << "\n -> " << message;
     }
 
     // A file without its download URL makes the whole answer unreadable; a negative id too.
     std::string no_url = kComplete;
     no_url.replace(no_url.find(R"("downloadUrl")"), 13, R"("download_url")");
-    EXPECT_EQ(failure_of([&] { (void)parse_complete_response(no_url); }),
+    EXPECT_EQ(failure_text([&] { (void)parse_complete_response(no_url); }),
               "missing member 'file.downloadUrl'");
     std::string negative_id = kComplete;
     negative_id.replace(negative_id.find("18446744073709551615"), 20, "-5");
-    EXPECT_EQ(failure_of([&] { (void)parse_complete_response(negative_id); }),
+    EXPECT_EQ(failure_text([&] { (void)parse_complete_response(negative_id); }),
               "member 'version.id' must be an unsigned integer, found the number -5");
     std::string too_large_id = kComplete;
     too_large_id.replace(too_large_id.find("18446744073709551615"), 20, "18446744073709551616");
-    EXPECT_NE(failure_of([&] { (void)parse_complete_response(too_large_id); }), "");
+    EXPECT_NE(failure_text([&] { (void)parse_complete_response(too_large_id); }), "");
 
     // An error body without its message is no error record.
-    EXPECT_EQ(failure_of([] { (void)parse_api_error(R"({"error": {"code": "X"}})"); }),
+    EXPECT_EQ(failure_text([] { (void)parse_api_error(R"({"error": {"code": "X"}})"); }),
               "missing member 'error.message'");
-    EXPECT_NE(failure_of([] { (void)parse_chunk_response(R"({"chunkIndex": 0})"); }), "");
-    EXPECT_NE(failure_of([] {
+    EXPECT_NE(failure_text([] { (void)parse_chunk_response(R"({"chunkIndex": 0})"); }), "");
+    EXPECT_NE(failure_text([] {
                   (void)parse_chunk_response(
                       R"({"chunkIndex": 0, "uploadedChunks": 1, "totalChunks": 1,
                           "progress": "100", "isComplete": true})");

@@ -38,8 +38,8 @@ TEST(RemoteIsAhead, ComparesEachComponentOnItsOwn)
         {v(1, 2, 3, 12), v(1, 2, 3, 13), true},   // build
         {v(1, 2, 3), v(1, 2, 3, 5), true},        // the local version has no build number
         {v(1, 2, 3, 5), v(1, 2, 3), false},
-        {v(2, 0, 0, 9), v(1, 5, 0, 3), true},     // the local minor is smaller
-        {v(1, 3, 0, 1), v(1, 2, 9, 9), true},     // patch and build, despite a larger minor
+        {v(2, 0, 0, 9), v(1, 5, 0, 3), true},  // the local minor is smaller
+        {v(1, 3, 0, 1), v(1, 2, 9, 9), true},  // patch and build, despite a larger minor
         {v(2, 0, 0, 1), v(1, 0, 0, 1), false},
         {v(0, 9, 9, 9), v(1, 0, 0, 0), true},
     };
@@ -83,8 +83,9 @@ protected:
     // The output and the error chain (" | " between messages) of one sync.
     std::pair<std::string, std::string> sync(bool bump, std::optional<std::string> channel = {})
     {
-        return testing::captured_outcome(
-            [&] { sync_version(config, SyncRequest{std::move(channel), bump, false}, folders); });
+        return testing::captured_outcome([&] {
+            sync_version(config, SyncRequest{std::move(channel), bump, false}, folders);
+        });
     }
 };
 
@@ -100,7 +101,8 @@ TEST_F(Sync, WritesTheRemoteVersionOrBumpsTheLocalOne)
     const std::string fetching = "→ Fetching latest version from Stowline...\n";
     const std::string none = "  ⚠ No remote releases found\n";
     const std::vector<Case> cases = {
-        {std::nullopt, "1.2.3+7", true, "1.2.3+8", fetching + none + "  ✓ Bumped: 1.2.3+7 → 1.2.3+8\n"},
+        {std::nullopt, "1.2.3+7", true, "1.2.3+8",
+         fetching + none + "  ✓ Bumped: 1.2.3+7 → 1.2.3+8\n"},
         {std::nullopt, "1.2.3+7", false, "1.2.3+7", fetching + none},
         {Reply::json(200, R"({"message": "No releases yet"})"), "1.2.3+7", true, "1.2.3+8",
          fetching + none + "  ✓ Bumped: 1.2.3+7 → 1.2.3+8\n"},
@@ -160,7 +162,8 @@ TEST_F(Sync, FailuresEndTheCommandWithoutWriting)
         {Reply::text(503, "<html>busy</html>", "text/html"),
          "API error with status 503 Service Unavailable: <html>busy</html>"},
         {Reply::json(200, "garbage"), "Failed to parse latest version response | parse error"},
-        {Reply::json(200, R"({"version": "1.0.0", "build": -1, "versionString": "", "channel": ""})"),
+        {Reply::json(200,
+                     R"({"version": "1.0.0", "build": -1, "versionString": "", "channel": ""})"),
          "Failed to parse latest version response | member 'build' must be an unsigned integer, "
          "found the number -1"},
         {Reply::json(200, latest_body("1.2.3+4", 5)),

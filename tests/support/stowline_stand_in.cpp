@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+
 #include <nlohmann/json.hpp>
 
 namespace trovela::testing {
@@ -216,23 +217,22 @@ Reply StowlineStandIn::complete(const RecordedRequest& request)
     }
     const std::string version = body.value("version", "0.0.0");
     const std::uint64_t build = body.value("build_number", std::uint64_t{0});
-    const json reply = {
-        {"success", true},
-        {"version",
-         {{"id", 1000 + id},
-          {"version", version},
-          {"build", build},
-          {"versionString", version + "+" + std::to_string(build)},
-          {"channel", body.value("channel", "")},
-          {"isDraft", body.value("is_draft", false)}}},
-        {"file",
-         {{"uuid", uuid},
-          {"filename", file.filename},
-          {"size", file.bytes.size()},
-          {"platform", body.value("platform", "")},
-          {"architecture", body.value("architecture", "")},
-          {"checksum", checksum},
-          {"downloadUrl", download_url_of(uuid)}}}};
+    const json reply = {{"success", true},
+                        {"version",
+                         {{"id", 1000 + id},
+                          {"version", version},
+                          {"build", build},
+                          {"versionString", version + "+" + std::to_string(build)},
+                          {"channel", body.value("channel", "")},
+                          {"isDraft", body.value("is_draft", false)}}},
+                        {"file",
+                         {{"uuid", uuid},
+                          {"filename", file.filename},
+                          {"size", file.bytes.size()},
+                          {"platform", body.value("platform", "")},
+                          {"architecture", body.value("architecture", "")},
+                          {"checksum", checksum},
+                          {"downloadUrl", download_url_of(uuid)}}}};
     m_stored.push_back(std::move(file));
     return Reply::json(201, reply.dump());
 }
