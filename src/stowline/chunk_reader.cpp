@@ -1,4 +1,4 @@
-// The background filling of the chunk buffer.
+// Reading chunks as they are sent, and hashing them beside the network.
 #include "stowline/chunk_reader.hpp"
 
 #include <unistd.h>
@@ -15,9 +15,8 @@ namespace trovela {
 
 namespace {
 
-// Bytes read per step: small enough that sending starts at once, large enough to keep the
-// number of system calls and wake-ups low.
-constexpr std::size_t kReadStep = 512 * 1024;
+// The digest takes the bytes read in batches of this size: fewer wake-ups of its thread.
+constexpr std::size_t kHashBatch = 1024 * 1024;
 
 }  // namespace
 
@@ -31,87 +30,99 @@ ChunkReader::ChunkReader(int fd, std::size_t capacity, Sha256& digest)
 
 ChunkReader::~ChunkReader()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    join();
+    stop_hashing();
 }
 
 void ChunkReader::start(std::size_t size)
 {
-    join();
+    stop_hashing();
     m_size = std::min(size, m_capacity);
-    m_filled = 0;
-    m_stop = false;
     m_error.reset();
-    m_thread = std::thread([this] { fill(); });
+    m_read = 0;
+    m_stop = false;
+    m_hasher = std::thread([this] { hash_what_is_read(); });
 }
 
-void ChunkReader::fill()
+bool ChunkReader::read_up_to(std::size_t end)
 {
-    std::size_t filled = 0;
-    while (filled < m_size) {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_stop) {
-                return;
-            }
-        }
-        const std::size_t step = std::min(kReadStep, m_size - filled);
-        const ssize_t count = ::read(m_fd, m_buffer.get() + filled, step);
+    std::size_t read = m_read;  // only this thread changes it
+    while (read < end) {
+        const ssize_t count = ::read(m_fd, m_buffer.get() + read, end - read);
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        std::optional<std::string> error;
-        if (count < 0) {
-            error = system_error_text(errno);
-        } else if (count == 0) {
-            error = "Unexpected end of file: the file became shorter while it was being uploaded";
+        if (count <= 0) {
+            m_error = count < 0 ? system_error_text(errno)
+                                : "Unexpected end of file: the file became shorter while it "
+                                  "was being uploaded";
+            return false;
         }
-        if (error) {
-            const std::lock_guard lock(m_mutex);
-            m_error = std::move(error);
-            m_progress.notify_all();
-            return;
-        }
-        const std::string_view piece(m_buffer.get() + filled, static_cast<std::size_t>(count));
-        filled += piece.size();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_filled = filled;
-        }
-        m_progress.notify_all();
-        try {
-            m_digest.update(piece);  // while the sender copies the same bytes
-        } catch (const Error& failure) {
-            const std::lock_guard lock(m_mutex);
-            m_error = failure.message();
-            m_progress.notify_all();
-            return;
-        }
+        read += static_cast<std::size_t>(count);
     }
+    bool batch_ready = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        batch_ready = read / kHashBatch != m_read / kHashBatch || read == m_size;
+        m_read = read;
+    }
+    if (batch_ready) {
+        m_progress.notify_one();
+    }
+    return true;
 }
 
 std::size_t ChunkReader::copy(char* destination, std::uint64_t offset, std::size_t size)
 {
-    std::size_t available = 0;
-    {
-        std::unique_lock lock(m_mutex);
-        m_progress.wait(lock, [&] { return m_filled > offset || m_error.has_value(); });
-        if (m_filled <= offset) {
-            return http::kPartSourceFailed;
-        }
-        available = std::min<std::size_t>(size, m_filled - static_cast<std::size_t>(offset));
+    if (m_error || offset >= m_size) {
+        return http::kPartSourceFailed;
     }
-    // The filled part is not written again until the next piece starts.
-    std::memcpy(destination, m_buffer.get() + offset, available);
-    return available;
+    const auto begin = static_cast<std::size_t>(offset);
+    const std::size_t end = std::min(m_size, begin + size);
+    if (end > m_read && !read_up_to(end)) {
+        return http::kPartSourceFailed;
+    }
+    std::memcpy(destination, m_buffer.get() + begin, end - begin);
+    return end - begin;
+}
+
+void ChunkReader::hash_what_is_read()
+{
+    std::size_t hashed = 0;
+    while (true) {
+        std::size_t read = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_progress.wait(
+                lock, [&] { return m_stop || m_read >= std::min(m_size, hashed + kHashBatch); });
+            if (m_read == hashed) {
+                return;  // stopped, and everything read is hashed
+            }
+            read = m_read;
+        }
+        // The bytes up to `read` are not written again until the next piece starts.
+        m_digest.update(std::string_view(m_buffer.get() + hashed, read - hashed));
+        hashed = read;
+    }
+}
+
+void ChunkReader::stop_hashing()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_progress.notify_one();
+    if (m_hasher.joinable()) {
+        m_hasher.join();
+    }
 }
 
 void ChunkReader::finish()
 {
-    join();
+    if (!m_error) {
+        read_up_to(m_size);
+    }
+    stop_hashing();  // after the hasher has taken everything read
     if (m_error) {
         throw Error(*m_error);
     }
@@ -119,20 +130,9 @@ void ChunkReader::finish()
 
 void ChunkReader::abandon()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    join();
+    stop_hashing();
     if (m_error) {
         throw Error(*m_error);
-    }
-}
-
-void ChunkReader::join()
-{
-    if (m_thread.joinable()) {
-        m_thread.join();
     }
 }
 

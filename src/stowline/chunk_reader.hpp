@@ -1,8 +1,10 @@
-// Reading the pieces of a file into one buffer while each is being sent.
+// Reading the pieces of a file into one buffer as they are sent, with the digest computed
+// beside the sending.
 //
-// A background thread fills the buffer from the file step by step and feeds each step to the
-// digest; the sender copies out of the part already filled, waiting when it catches up. So
-// reading and hashing overlap with the network, and one buffer of the piece size serves every
+// The sender's requests for bytes are served by reading the file into the buffer right
+// there (so the bytes are still in the processor's caches when they are copied on), and a
+// background thread feeds what was read to the digest while the network takes its time. A
+// resend of the piece is served from the buffer. One buffer of the piece size serves every
 // piece of the file.
 #pragma once
 
@@ -28,38 +30,42 @@ public:
     ChunkReader& operator=(const ChunkReader&) = delete;
     ~ChunkReader();
 
-    // Starts reading the file's next `size` bytes (at most the capacity) into the buffer. The
-    // previous piece must have been finished or abandoned.
+    // Begins the file's next piece of `size` bytes (at most the capacity). The previous piece
+    // must have been finished or abandoned.
     void start(std::size_t size);
 
-    // Copies up to `size` bytes of the current piece from `offset` to `destination` once they
-    // are read, and returns how many; `http::kPartSourceFailed` when reading failed first.
+    // Copies up to `size` bytes of the current piece from `offset` to `destination`, reading
+    // them from the file first when they have not been read yet; returns how many, or
+    // `http::kPartSourceFailed` when reading failed.
     std::size_t copy(char* destination, std::uint64_t offset, std::size_t size);
 
-    // Waits until the whole piece is read. Throws Error with the system's text when reading
-    // failed, or when the file ended before the piece did (it shrank while being sent).
+    // Reads what the sender did not ask for, waits until the digest has taken the whole piece,
+    // and throws Error with the system's text when reading failed, or when the file ended
+    // before the piece did (it shrank while being sent).
     void finish();
 
-    // Stops reading the current piece and waits for the thread; throws the read error, if
-    // reading failed, since that is then why the piece could not be sent.
+    // Stops the current piece; throws the read error, if reading failed, since that is then
+    // why the piece could not be sent.
     void abandon();
 
 private:
-    void fill();
-    void join();
+    // Reads the file until `end` bytes of the piece are in the buffer; false on failure.
+    bool read_up_to(std::size_t end);
+    void hash_what_is_read();
+    void stop_hashing();
 
     int m_fd;
     std::size_t m_capacity;
     std::unique_ptr<char[]> m_buffer;
     Sha256& m_digest;
+    std::size_t m_size = 0;
+    std::optional<std::string> m_error;
 
     std::mutex m_mutex;
     std::condition_variable m_progress;
-    std::size_t m_size = 0;
-    std::size_t m_filled = 0;
+    std::size_t m_read = 0;  // bytes of the piece in the buffer
     bool m_stop = false;
-    std::optional<std::string> m_error;
-    std::thread m_thread;
+    std::thread m_hasher;
 };
 
 }  // namespace trovela

@@ -61,7 +61,7 @@ TEST(ChunkReader, ReportsReadErrorsAndAFileThatEndsEarly)
     Sha256 digest;
     ChunkReader reader(short_file.get(), 10, digest);
     reader.start(10);
-    EXPECT_EQ(copy_all(reader, 10), "failed at 5");
+    EXPECT_EQ(copy_all(reader, 10), "failed at 0");
     try {
         reader.abandon();
         FAIL() << "no error";
@@ -79,10 +79,12 @@ TEST(ChunkReader, ReportsReadErrorsAndAFileThatEndsEarly)
     } catch (const Error& error) {
         EXPECT_EQ(error.message(), system_error_text(EISDIR));
     }
-    // Abandoning a piece that is still being read just stops it.
+    // Abandoning a piece half sent just stops it.
     const Fd fd(::open(dir.write("big.bin", std::string(1 << 20, 'x')).c_str(), O_RDONLY));
     ChunkReader abandoned(fd.get(), 1 << 20, digest);
     abandoned.start(1 << 20);
+    std::string half(1 << 19, '\0');
+    EXPECT_EQ(abandoned.copy(half.data(), 0, half.size()), half.size());
     EXPECT_NO_THROW(abandoned.abandon());
 }
 
