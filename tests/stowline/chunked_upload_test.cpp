@@ -261,6 +261,9 @@ TEST_F(ChunkedUpload, EachFailureEndsOnlyItsArtifact)
          "Failed to parse complete response"},
         {testing::kStandInComplete, Reply::json(409, testing::api_error_body("DUP", "Exists")),
          "Complete failed: DUP - Exists"},
+        // A body cut short is the HTTP client's own error ({url}: the server's address).
+        {testing::kStandInComplete, Reply::truncated(201, R"({"success": tr)", 400),
+         "Failed to read the response to POST {url}/api/upload/complete"},
     };
     for (const Case& c : cases) {
         StowlineStandIn fresh;
@@ -270,7 +273,12 @@ TEST_F(ChunkedUpload, EachFailureEndsOnlyItsArtifact)
             upload({artifact("first.apk", "1111"), artifact("second.apk", "2222")});
         ASSERT_EQ(results.size(), 2u);
         EXPECT_FALSE(results[0].success) << c.expected;
-        EXPECT_EQ(results[0].error, c.expected);
+        const std::string url_at = "{url}";
+        std::string expected = c.expected;
+        if (const size_t at = expected.find(url_at); at != std::string::npos) {
+            expected.replace(at, url_at.size(), fresh.url());
+        }
+        EXPECT_EQ(results[0].error, expected);
         EXPECT_TRUE(results[1].success) << c.expected << ": " << results[1].error.value_or("");
         ASSERT_EQ(fresh.stored_files().size(), 1u) << c.expected;
         EXPECT_EQ(fresh.stored_files()[0].bytes, "2222");
