@@ -40,11 +40,6 @@ void run_sync_command(const Config&, const SyncCommand&, bool)
     not_available("The 'sync' command");
 }
 
-void run_init_command(const std::string&)
-{
-    not_available("The init wizard");
-}
-
 void run_menu_command(const std::string&)
 {
     not_available("The interactive menu (run 'trovela --help' for the commands)");

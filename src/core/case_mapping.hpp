@@ -1,0 +1,13 @@
+// Upper-casing by the Unicode case mapping.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trovela {
+
+// `text` (UTF-8) with its first code point converted to upper case by the full Unicode
+// mapping (so "ß" becomes "SS"); the rest is unchanged.
+std::string uppercase_first(std::string_view text);
+
+}  // namespace trovela

@@ -1,0 +1,15 @@
+// The init wizard: a first trovela.yaml for a Flutter project, from a few questions.
+#pragma once
+
+#include <filesystem>
+
+namespace trovela {
+
+// Looks at the current folder, asks its questions and writes the configuration to
+// `config_path`, replacing any file there. A password typed for the SFTP server goes into
+// the local configuration file beside it (kept out of git), never into `config_path`.
+// Throws the prompts' errors ("not a terminal" among them) before anything is written, and
+// Error "Failed to write config to {}" when the file cannot be written.
+void run_init_wizard(const std::filesystem::path& config_path);
+
+}  // namespace trovela

@@ -1,0 +1,265 @@
+// Keeping the SFTP password typed in the wizard in the local configuration file.
+#include "interactive/local_secret.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+#include "config/yaml_values.hpp"
+#include "core/error.hpp"
+#include "core/file.hpp"
+#include "interactive/yaml_writer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace trovela {
+
+namespace {
+
+constexpr std::string_view kNewFileHeader =
+    "# trovela local configuration: secrets and personal settings, kept out of git\n\n";
+
+struct Line {
+    std::string text;
+    std::string ending;  // "\n", "\r\n" or empty for a last line without one
+};
+
+std::vector<Line> split_keeping_endings(std::string_view text)
+{
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.push_back({std::string(text.substr(start)), ""});
+            break;
+        }
+        std::string_view content = text.substr(start, end - start);
+        std::string ending = "\n";
+        if (!content.empty() && content.back() == '\r') {
+            content.remove_suffix(1);
+            ending = "\r\n";
+        }
+        lines.push_back({std::string(content), ending});
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string join(const std::vector<Line>& lines)
+{
+    std::string text;
+    for (const Line& line : lines) {
+        text += line.text + line.ending;
+    }
+    return text;
+}
+
+std::string password_line(size_t indent, std::string_view password)
+{
+    return std::string(indent, ' ') + "password: " +
+           yaml_out::quoted(password,
+                            yaml_out::scalar_style(password) == yaml_out::ScalarStyle::literal
+                                ? yaml_out::ScalarStyle::double_quoted
+                                : yaml_out::scalar_style(password));
+}
+
+size_t indentation(std::string_view line)
+{
+    const size_t first = line.find_first_not_of(' ');
+    return first == std::string_view::npos ? line.size() : first;
+}
+
+bool blank(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The value of `key` in a mapping (and its key node in `key_node`), else an undefined node.
+YAML::Node member_of(const YAML::Node& document, std::string_view key, YAML::Node* key_node)
+{
+    if (!document.IsMap()) {
+        return YAML::Node(YAML::NodeType::Undefined);
+    }
+    for (const auto& entry : document) {
+        if (entry.first.IsScalar() && entry.first.Scalar() == key) {
+            if (key_node != nullptr) {
+                key_node->reset(entry.first);
+            }
+            return entry.second;
+        }
+    }
+    return YAML::Node(YAML::NodeType::Undefined);
+}
+
+using Entries = std::vector<std::pair<YAML::Node, YAML::Node>>;
+
+bool same(const YAML::Node& a, const YAML::Node& b);
+
+// The entries of a mapping other than `skipped`; none for anything but a mapping.
+Entries entries_without(const YAML::Node& map, std::optional<std::string_view> skipped)
+{
+    Entries kept;
+    if (map.IsMap()) {
+        for (const auto& entry : map) {
+            if (!(skipped && entry.first.IsScalar() && entry.first.Scalar() == *skipped)) {
+                kept.emplace_back(entry.first, entry.second);
+            }
+        }
+    }
+    return kept;
+}
+
+bool same_entries(const Entries& a, const Entries& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!same(a[i].first, b[i].first) || !same(a[i].second, b[i].second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Same values, same tags, same order.
+bool same(const YAML::Node& a, const YAML::Node& b)
+{
+    if (a.Type() != b.Type()) {
+        return false;
+    }
+    if (a.IsScalar()) {
+        return a.Scalar() == b.Scalar() && a.Tag() == b.Tag();
+    }
+    if (a.IsSequence()) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!same(a[i], b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return same_entries(entries_without(a, std::nullopt), entries_without(b, std::nullopt));
+}
+
+// True when `after` holds `password` as upload.password and everything of `before` else.
+bool only_password_changed(const YAML::Node& before, const YAML::Node& after,
+                           std::string_view password)
+{
+    if (!after.IsMap()) {
+        return false;
+    }
+    const YAML::Node upload_before = member_of(before, "upload", nullptr);
+    const YAML::Node upload_after = member_of(after, "upload", nullptr);
+    return upload_after.IsMap() &&
+           yaml::as_text(member_of(upload_after, "password", nullptr)) == std::string(password) &&
+           same_entries(entries_without(before, "upload"), entries_without(after, "upload")) &&
+           same_entries(entries_without(upload_before, "password"),
+                        entries_without(upload_after, "password"));
+}
+
+// The file's text with the password set, changed only on the lines that hold it.
+std::string edited(std::string_view text, const YAML::Node& document, std::string_view password)
+{
+    std::vector<Line> lines = split_keeping_endings(text);
+    const std::string ending =
+        text.find("\r\n") != std::string_view::npos ? std::string("\r\n") : std::string("\n");
+    if (!lines.empty() && lines.back().ending.empty()) {
+        lines.back().ending = ending;
+    }
+
+    YAML::Node upload_key;
+    const YAML::Node upload = member_of(document, "upload", &upload_key);
+    if (!upload.IsDefined()) {
+        lines.push_back({"upload:", ending});
+        lines.push_back({password_line(2, password), ending});
+        return join(lines);
+    }
+    const size_t key_line = static_cast<size_t>(upload_key.Mark().line);
+    if (upload_key.Mark().column != 0 || key_line >= lines.size()) {
+        throw Error("its `upload` key is not at the start of a line");
+    }
+    if (upload.IsNull()) {
+        // Keep "upload:" with its comment; drop a written null such as "~".
+        const std::string& line = lines[key_line].text;
+        const size_t value = line.find_first_not_of(" \t", line.find(':') + 1);
+        if (value != std::string::npos && line[value] != '#') {
+            lines[key_line].text = "upload:";
+        }
+        lines.insert(lines.begin() + static_cast<long>(key_line) + 1,
+                     {password_line(2, password), ending});
+        return join(lines);
+    }
+    if (!upload.IsMap() || upload.size() == 0 ||
+        static_cast<size_t>(upload.Mark().line) <= key_line) {
+        throw Error("its `upload` section is not written as a block mapping");
+    }
+    YAML::Node password_key;
+    const YAML::Node old_password = member_of(upload, "password", &password_key);
+    if (!old_password.IsDefined()) {
+        const size_t indent = static_cast<size_t>(upload.begin()->first.Mark().column);
+        lines.insert(lines.begin() + static_cast<long>(key_line) + 1,
+                     {password_line(indent, password), ending});
+        return join(lines);
+    }
+    // Replace the password's line and the lines its old value continued on.
+    const size_t first = static_cast<size_t>(password_key.Mark().line);
+    const size_t indent = static_cast<size_t>(password_key.Mark().column);
+    if (first >= lines.size() || indentation(lines[first].text) != indent) {
+        throw Error("its `upload.password` key is not at the start of a line");
+    }
+    size_t end = first + 1;
+    for (size_t next = end; next < lines.size(); ++next) {
+        if (blank(lines[next].text)) {
+            continue;
+        }
+        if (indentation(lines[next].text) <= indent) {
+            break;
+        }
+        end = next + 1;
+    }
+    lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end));
+    lines.insert(lines.begin() + static_cast<long>(first),
+                 {password_line(indent, password), ending});
+    return join(lines);
+}
+
+std::string updated_text(const fs::path& local_path, std::string_view password)
+{
+    if (!path_entry_exists(local_path)) {
+        const yaml_out::Mapping root{{"upload", yaml_out::Mapping{{"password", password}}}};
+        return std::string(kNewFileHeader) + yaml_out::write_document(root);
+    }
+    const std::string text = read_text_file(local_path);
+    const YAML::Node document = yaml::parse_document(text);
+    if (!document.IsNull() && !document.IsMap()) {
+        throw Error("the file does not hold a YAML mapping");
+    }
+    const std::string result = edited(text, document, password);
+
+    // Make sure the edit did exactly what it should before anything is written.
+    if (!only_password_changed(document, yaml::parse_document(result), password)) {
+        throw Error("the file is laid out in a way that cannot be changed safely");
+    }
+    return result;
+}
+
+}  // namespace
+
+void store_upload_password(const fs::path& local_path, std::string_view password)
+{
+    with_context(fmt::format("Failed to store the SFTP password in {}", local_path.string()), [&] {
+        const std::string text = updated_text(local_path, password);
+        write_file_atomic(local_path, text, 0600);
+    });
+}
+
+}  // namespace trovela

@@ -1,0 +1,65 @@
+// The terminal while a prompt is shown: raw input, drawing on standard error, and the
+// guarantee that the terminal is left as it was found.
+//
+// Prompts draw on standard error and need it to be a terminal. They read keys from
+// standard input when that is a terminal, else from the controlling terminal (/dev/tty),
+// so that `producer | trovela` can still ask questions. Raw mode (no echo, no line
+// buffering, no signals from keys) lasts as long as one RawTerminal object; it is undone
+// by the destructor, and by a handler of SIGINT, SIGTERM, SIGHUP and SIGQUIT should one
+// of them end the process meanwhile.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/fd.hpp"
+#include "interactive/keys.hpp"
+
+namespace trovela {
+
+// Thrown when the user presses Ctrl-C at a prompt, after the terminal has been restored.
+// It is no Error: nothing adds context to it, and the entry ends the program with
+// kInterruptedStatus.
+struct Interrupted {};
+inline constexpr int kInterruptedStatus = 130;
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+};
+
+class RawTerminal {
+public:
+    // Throws Error "not a terminal" when standard error is no terminal or no terminal can
+    // be read.
+    RawTerminal();
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+    ~RawTerminal();
+
+    // Blocks until a key arrives. Throws Error when the terminal cannot be read.
+    Key read_key();
+
+    // Writes to standard error at once.
+    void write(std::string_view text);
+
+    // The sequence that shows or hides the cursor, for the caller to write with its next
+    // output; empty when nothing changes. The cursor is shown again when the prompt ends.
+    std::string cursor_visibility(bool visible);
+
+    [[nodiscard]] TerminalSize size() const;
+
+private:
+    std::optional<unsigned char> read_byte(int timeout_ms);
+    void restore();
+
+    Fd m_owned_input;  // the opened /dev/tty, when standard input is not the terminal
+    int m_input = -1;
+    termios m_saved{};
+    bool m_cursor_hidden = false;
+    bool m_restored = false;
+};
+
+}  // namespace trovela

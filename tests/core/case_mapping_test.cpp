@@ -1,0 +1,34 @@
+#include "core/case_mapping.hpp"
+
+#include <gtest/gtest.h>
+
+namespace trovela {
+namespace {
+
+TEST(UppercaseFirst, MapsTheFirstCharacterByTheFullUnicodeMapping)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"dev", "Dev"},
+        {"Prod", "Prod"},
+        {"", ""},
+        {"1st", "1st"},
+        {"éclair", "Éclair"},
+        {"ßeta", "SSeta"},
+        {"ﬁnal", "FInal"},
+        {"ǆx", "Ǆx"},
+        {"ᾳb", "ΑΙb"},
+        {"ωmega", "Ωmega"},
+        {"дев", "Дев"},
+        {"名前", "名前"},
+        {"\xFF"
+         "bad",
+         "\xFF"
+         "bad"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(uppercase_first(text), expected) << text;
+    }
+}
+
+}  // namespace
+}  // namespace trovela
