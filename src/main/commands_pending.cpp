@@ -25,11 +25,6 @@ void run_upload_command(const Config&, const UploadCommand&, bool)
     not_available("The 'upload' command");
 }
 
-void run_notify_command(const Config&, const NotifyCommand&)
-{
-    not_available("The 'notify' command");
-}
-
 void run_run_command(const Config&, const RunCommand&, bool)
 {
     not_available("The release pipeline ('run' and the flavor shortcut)");

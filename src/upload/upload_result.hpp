@@ -1,0 +1,42 @@
+// The per-artifact outcomes of an upload and their JSON form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trovela {
+
+// One artifact of an SFTP upload. This is also the form `notify --results` reads.
+struct UploadResult {
+    std::string local_path;
+    std::string remote_path;
+    std::optional<std::string> download_url;  // only on success, with a base URL configured
+    std::string architecture;
+    bool success = false;
+    std::optional<std::string> error;  // only on failure
+};
+
+// One artifact of a release-server upload.
+struct ServerUploadResult {
+    std::string local_path;
+    std::string remote_filename;
+    std::optional<std::string> download_url;  // only on success
+    std::string architecture;
+    std::optional<std::uint64_t> version_id;  // only on success
+    std::optional<std::string> file_uuid;     // only on success
+    bool success = false;
+    std::optional<std::string> error;  // only on failure
+};
+
+// The compact JSON array of the results: objects with the record's keys in field order,
+// null for an absent value. Bytes that are not UTF-8 (a path can hold any) become U+FFFD.
+std::string results_json(const std::vector<UploadResult>& results);
+std::string results_json(const std::vector<ServerUploadResult>& results);
+
+// The release-server outcome in the common form: `remote_filename` becomes `remote_path`;
+// the server's ids are dropped.
+UploadResult to_upload_result(const ServerUploadResult& result);
+
+}  // namespace trovela
