@@ -7,3 +7,9 @@ if(TROVELA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# GCC 12 reports -Wrestrict on std::string concatenation that it inlines at -O3 (GCC bug
+# 105329, fixed in GCC 13); the warning there says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(trovela_warnings INTERFACE -Wno-restrict)
+endif()

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/error.hpp"
@@ -125,6 +127,18 @@ bool is_valid_utf8(std::string_view text)
     const size_t size = text.size();
     size_t i = 0;
     while (i < size) {
+        // Plain ASCII, the usual case, eight bytes at a time.
+        while (i + sizeof(std::uint64_t) <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080U) != 0) {
+                break;
+            }
+            i += sizeof word;
+        }
+        if (i == size) {
+            break;
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;

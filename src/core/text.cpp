@@ -132,4 +132,40 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     return result;
 }
 
+namespace {
+
+bool is_continuation_byte(char byte)
+{
+    return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes)
+{
+    if (text.size() <= max_bytes) {
+        return text;
+    }
+    size_t end = max_bytes;
+    while (end > 0 && is_continuation_byte(text[end])) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view utf8_prefix_characters(std::string_view text, size_t max_characters)
+{
+    size_t characters = 0;
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        if (is_continuation_byte(text[pos])) {
+            continue;
+        }
+        if (characters == max_characters) {
+            return text.substr(0, pos);
+        }
+        ++characters;
+    }
+    return text;
+}
+
 }  // namespace trovela

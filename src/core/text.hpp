@@ -23,4 +23,11 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
+// The longest start of `text` (UTF-8) of at most `max_bytes` bytes that does not end
+// inside a character.
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes);
+
+// The longest start of `text` (UTF-8) of at most `max_characters` characters.
+std::string_view utf8_prefix_characters(std::string_view text, size_t max_characters);
+
 }  // namespace trovela

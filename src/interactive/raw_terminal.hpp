@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/fd.hpp"
+#include "core/interrupt.hpp"
 #include "interactive/keys.hpp"
 
 namespace trovela {
@@ -22,8 +23,8 @@ namespace trovela {
 // Thrown when the user presses Ctrl-C at a prompt, after the terminal has been restored.
 // It is no Error: nothing adds context to it, and the entry ends the program with
 // kInterruptedStatus.
-struct Interrupted {};
-inline constexpr int kInterruptedStatus = 130;
+using interrupt::Interrupted;
+inline constexpr int kInterruptedStatus = interrupt::kExitStatus;
 
 struct TerminalSize {
     int columns = 80;

@@ -12,7 +12,7 @@
 #include "config/loader.hpp"
 #include "core/error.hpp"
 #include "core/file.hpp"
-#include "interactive/raw_terminal.hpp"
+#include "core/interrupt.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {
@@ -116,10 +116,11 @@ int run_main(const std::vector<std::string>& args)
         run_cli(std::get<Cli>(outcome));
         std::fflush(stdout);
         return 0;
-    } catch (const Interrupted&) {
-        // Ctrl-C at a prompt: the prompt has restored the terminal; nothing more to say.
+    } catch (const interrupt::Interrupted&) {
+        // Ctrl-C, at a prompt or during a build: the terminal is already restored and
+        // nothing is reported.
         std::fflush(stdout);
-        return kInterruptedStatus;
+        return interrupt::kExitStatus;
     } catch (const Error& error) {
         std::fflush(stdout);
         std::fputs(format_error_report(error).c_str(), stderr);

@@ -15,11 +15,6 @@ namespace {
 
 }  // namespace
 
-void run_build_command(const Config&, const BuildCommand&)
-{
-    not_available("The 'build' command");
-}
-
 void run_upload_command(const Config&, const UploadCommand&, bool)
 {
     not_available("The 'upload' command");
@@ -33,11 +28,6 @@ void run_run_command(const Config&, const RunCommand&, bool)
 void run_sync_command(const Config&, const SyncCommand&, bool)
 {
     not_available("The 'sync' command");
-}
-
-void run_menu_command(const std::string&)
-{
-    not_available("The interactive menu (run 'trovela --help' for the commands)");
 }
 
 }  // namespace trovela

@@ -1,7 +1,10 @@
-// Runs the built trovela binary as a user would, and captures what it printed.
+// Runs the built trovela binary as a user would, and captures what it prints.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,21 +13,25 @@
 namespace trovela::testing {
 
 struct RunResult {
-    int status = -1;  // exit status, or 128 + signal number
+    int status = -1;  // the exit status, or 128 + the signal that killed the process
     std::string out;
     std::string err;
 };
 
 struct RunOptions {
-    std::filesystem::path directory;
-    // Variables to set (value) or remove (nullopt) in the child's environment.
+    std::filesystem::path directory;  // empty: the test's current folder
+    // Variables to set (value) or remove (nullopt) in the test's own environment.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
-    std::string input;  // standard input; closed after it is written
+    // Starts the binary in a process group of its own, as a shell starts a job.
+    bool own_process_group = false;
+    // Called on a separate thread with the process id while the binary runs.
+    std::function<void(pid_t)> while_running;
 };
 
-// The binary under test, from TROVELA_BIN (set by CTest).
+// The binary under test (TROVELA_BIN, set by CTest).
 std::filesystem::path trovela_binary();
 
-RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options);
+// Runs trovela with `args`, standard input from /dev/null, and waits for it.
+RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace trovela::testing

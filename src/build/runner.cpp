@@ -1,0 +1,123 @@
+// The build runner: step lines, a spinner over each command, the output of a failed build.
+#include "build/runner.hpp"
+
+#include <fmt/color.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "config/command_guard.hpp"
+#include "core/chunked_text.hpp"
+#include "core/console.hpp"
+#include "core/error.hpp"
+#include "core/interrupt.hpp"
+#include "core/process.hpp"
+#include "core/spinner.hpp"
+
+namespace trovela {
+
+namespace {
+
+using console::Stream;
+
+// The last line of `lines` (whole lines, each ending with "\n").
+std::string_view last_line(std::string_view lines)
+{
+    lines.remove_suffix(1);
+    const size_t previous_break = lines.rfind('\n');
+    return previous_break == std::string_view::npos ? lines : lines.substr(previous_break + 1);
+}
+
+void print_heading(std::string_view label)
+{
+    console::out_line("");
+    console::out_line(
+        "{} Building flavor: {}", console::arrow(),
+        console::styled(Stream::out, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow),
+                        label));
+}
+
+void print_environment(const TextMap& environment)
+{
+    for (const auto& [name, value] : environment) {
+        console::out_line("    {} {}={}", console::dimmed("env"),
+                          console::styled(Stream::out, fmt::fg(fmt::terminal_color::cyan), name),
+                          value);
+    }
+}
+
+// Runs one command, appending its output lines (and the line feed that closes its part)
+// to `output`. True when it exited with status 0.
+bool run_command(const std::string& line, size_t number, size_t count, const TextMap& environment,
+                 ChunkedText& output)
+{
+    console::out_line("  {} [{}/{}] {}", console::command_mark(), number, count,
+                      console::dimmed(line));
+    const ShellCommand shell = shell_command_for(line);
+    print_environment(environment);
+    std::fflush(stdout);
+
+    ChildProcess child = with_context(fmt::format("Failed to spawn command: {}", line),
+                                      [&] { return ChildProcess::start(shell, environment); });
+    Spinner spinner;
+    OutputLines lines;
+    while (child.next_output(lines)) {
+        output.append(lines.text);
+        spinner.set_message(last_line(lines.text));
+    }
+    spinner.finish_and_clear();
+    const ExitStatus status =
+        with_context("Failed to wait for command", [&] { return child.wait(); });
+    output.append('\n');
+    return status.success();
+}
+
+[[noreturn]] void fail_with_output(const ChunkedText& output)
+{
+    if (!output.empty()) {
+        std::fflush(stdout);
+        std::fputs("\n", stderr);
+        std::fputs(
+            console::styled(Stream::err, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::red),
+                            "Build output:")
+                .c_str(),
+            stderr);
+        std::fputs("\n", stderr);
+        output.write_to(stderr);
+        std::fputs("\n", stderr);
+        std::fflush(stderr);
+    }
+    throw Error("Build failed. See output above for details.");
+}
+
+}  // namespace
+
+void run_build(const Config& config, const std::string& flavor_name)
+{
+    const FlavorConfig* flavor = find_flavor(config, flavor_name);
+    if (flavor == nullptr) {
+        throw Error(fmt::format("Flavor '{}' not found in config", flavor_name));
+    }
+    check_dangerous_commands(flavor->build_commands);
+    print_heading(flavor_label(flavor_name, *flavor));
+    const auto started = std::chrono::steady_clock::now();
+
+    // Ctrl-C reaches the running command as well; it is honoured once that has ended.
+    interrupt::Deferral defer_interrupt;
+    ChunkedText output;
+    const size_t count = flavor->build_commands.size();
+    for (size_t index = 0; index < count; ++index) {
+        const bool succeeded =
+            run_command(flavor->build_commands[index], index + 1, count, flavor->env, output);
+        interrupt::throw_if_pending();
+        if (!succeeded) {
+            fail_with_output(output);
+        }
+    }
+    defer_interrupt.end();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    console::out_line("  {} Build completed in {:.1f}s", console::check_bold(), elapsed.count());
+}
+
+}  // namespace trovela

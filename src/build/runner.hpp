@@ -1,0 +1,21 @@
+// The build step: a flavor's build commands, one after another, with a spinner.
+#pragma once
+
+#include <string>
+
+#include "config/config.hpp"
+
+namespace trovela {
+
+// Runs the build commands of the flavor with key `flavor` in list order, each through the
+// platform's shell with the flavor's `env` added to the inherited environment. While a
+// command runs, its latest output line shows in a spinner; all output is collected and
+// printed to standard error only when a command fails, which stops the build.
+//
+// Throws Error "Flavor '{}' not found in config", the dangerous-command guard's error
+// (both before anything is printed), "Failed to spawn command: {}" or "Failed to wait
+// for command" (with the system's reason), or "Build failed. See output above for
+// details.". After Ctrl-C it throws interrupt::Interrupted once the running command ended.
+void run_build(const Config& config, const std::string& flavor);
+
+}  // namespace trovela

@@ -1,0 +1,281 @@
+// `trovela build -f FLAVOR` run as a user would, with small POSIX commands.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trovela {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+
+std::string yaml_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '\'') {
+            quoted += '\'';
+        }
+    }
+    return quoted + "'";
+}
+
+struct Flavor {
+    Flavor(std::string key, std::vector<std::string> commands,
+           std::vector<std::pair<std::string, std::string>> env = {}, std::string display_name = {})
+        : key(std::move(key)),
+          commands(std::move(commands)),
+          env(std::move(env)),
+          display_name(std::move(display_name))
+    {
+    }
+
+    std::string key;
+    std::vector<std::string> commands;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string display_name;
+};
+
+class BuildCommandTest : public ::testing::Test {
+protected:
+    void write_config(const std::vector<Flavor>& flavors)
+    {
+        std::string yaml = "project:\n  name: demo\nflavors:\n";
+        for (const auto& flavor : flavors) {
+            yaml += "  " + flavor.key + ":\n";
+            if (!flavor.display_name.empty()) {
+                yaml += "    display_name: " + yaml_quoted(flavor.display_name) + "\n";
+            }
+            yaml += "    output_paths: []\n";
+            yaml += flavor.commands.empty() ? "    build_commands: []\n" : "    build_commands:\n";
+            for (const auto& command : flavor.commands) {
+                yaml += "      - " + yaml_quoted(command) + "\n";
+            }
+            if (!flavor.env.empty()) {
+                yaml += "    env:\n";
+                for (const auto& [name, value] : flavor.env) {
+                    yaml += "      " + name + ": " + yaml_quoted(value) + "\n";
+                }
+            }
+        }
+        m_dir.write("trovela.yaml", yaml);
+    }
+
+    RunResult build(const std::string& flavor, RunOptions options = {})
+    {
+        options.directory = m_dir.path();
+        return testing::run_trovela({"build", "-f", flavor}, options);
+    }
+
+    bool exists(const std::string& name) const
+    {
+        return std::filesystem::exists(m_dir.path() / name);
+    }
+
+    TempDir m_dir;
+};
+
+// The completion line's time varies; everything else is exact. A time that is not one
+// decimal followed by "s" is left as it is, so the comparison fails.
+std::string with_fixed_time(const std::string& out)
+{
+    const std::string label = "Build completed in ";
+    const size_t start = out.find(label);
+    if (start == std::string::npos) {
+        return out;
+    }
+    const size_t digits = start + label.size();
+    size_t pos = digits;
+    while (pos < out.size() && std::isdigit(static_cast<unsigned char>(out[pos]))) {
+        ++pos;
+    }
+    const bool one_decimal =
+        pos > digits && out.compare(pos, 1, ".") == 0 && pos + 2 < out.size() &&
+        std::isdigit(static_cast<unsigned char>(out[pos + 1])) && out[pos + 2] == 's';
+    if (!one_decimal) {
+        return out;
+    }
+    return out.substr(0, digits) + "T" + out.substr(pos + 3);
+}
+
+TEST_F(BuildCommandTest, RunsCommandsInOrderWithNumberedStepLines)
+{
+    write_config(
+        {{"prod",
+          {"echo one >> order.txt", "  echo two >> order.txt  ", "echo three >> order.txt"},
+          {},
+          "Production"}});
+    const RunResult result = build("prod");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(with_fixed_time(result.out),
+              "\n"
+              "→ Building flavor: Production\n"
+              "  ▸ [1/3] echo one >> order.txt\n"
+              "  ▸ [2/3]   echo two >> order.txt  \n"
+              "  ▸ [3/3] echo three >> order.txt\n"
+              "  ✓ Build completed in T\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(m_dir.read("order.txt"), "one\ntwo\nthree\n");
+}
+
+TEST_F(BuildCommandTest, FlavorEnvironmentIsListedAndReachesTheChildBesideTheInheritedOne)
+{
+    write_config({{"dev",
+                   {R"(printf '%s|%s|%s' "$GREETING" "$PLACE" "$INHERITED" > env.txt)"},
+                   {{"GREETING", "hello world"}, {"PLACE", "here"}}}});
+    RunOptions options;
+    options.env = {{"INHERITED", "from parent"}, {"PLACE", "overridden"}};
+    const RunResult result = build("dev", options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("  ▸ [1/1] printf '%s|%s|%s' \"$GREETING\" \"$PLACE\" "
+                                      "\"$INHERITED\" > env.txt\n"
+                                      "    env GREETING=hello world\n"
+                                      "    env PLACE=here\n"
+                                      "  ✓ Build completed in "));
+    EXPECT_EQ(m_dir.read("env.txt"), "hello world|here|from parent");
+}
+
+TEST_F(BuildCommandTest, FailingCommandShowsAllCollectedOutputAndStopsTheBuild)
+{
+    write_config({{"prod",
+                   {"echo first-a; echo first-b",
+                    "echo second-a; sleep 0.3; echo second-b >&2; exit 1", "touch third-ran"}}});
+    const RunResult result = build("prod");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr("  ▸ [2/3] echo second-a"));
+    EXPECT_THAT(result.out, Not(HasSubstr("[3/3]")));
+    EXPECT_THAT(result.out, Not(HasSubstr("Build completed")));
+    EXPECT_EQ(result.err,
+              "\n"
+              "Build output:\n"
+              "first-a\n"
+              "first-b\n"
+              "\n"
+              "second-a\n"
+              "second-b\n"
+              "\n"
+              "\n"
+              "Error: Build failed. See output above for details.\n");
+    EXPECT_FALSE(exists("third-ran"));
+}
+
+TEST_F(BuildCommandTest, OutputOfASuccessfulBuildIsNotShown)
+{
+    write_config({{"quiet", {"echo only-on-stderr >&2", "echo on-stdout"}}});
+    const RunResult result = build("quiet");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(with_fixed_time(result.out),
+              "\n→ Building flavor: quiet\n"
+              "  ▸ [1/2] echo only-on-stderr >&2\n"
+              "  ▸ [2/2] echo on-stdout\n"
+              "  ✓ Build completed in T\n");
+}
+
+TEST_F(BuildCommandTest, CollectedOutputDropsInvalidUtf8LinesAndKeepsLongLinesWhole)
+{
+    const std::string long_line(100, 'x');
+    write_config({{"mixed",
+                   {"printf 'good-1\\n\\377\\376 latin-1 text\\ncrlf line\\r\\n'",
+                    "printf '" + long_line + "\\nno final line break'; exit 2"}}});
+    const RunResult result = build("mixed");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "\nBuild output:\ngood-1\ncrlf line\n\n" + long_line +
+                              "\nno final line break\n\n\n"
+                              "Error: Build failed. See output above for details.\n");
+}
+
+TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
+{
+    write_config({{"killed", {"echo before; kill -9 $$", "touch second-ran"}}});
+    const RunResult result = build("killed");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("Build output:\nbefore\n"));
+    EXPECT_THAT(result.err, HasSubstr("Error: Build failed. See output above for details.\n"));
+    EXPECT_FALSE(exists("second-ran"));
+}
+
+TEST_F(BuildCommandTest, EmptyCommandListCompletesAtOnce)
+{
+    write_config({{"none", {}}});
+    const RunResult result = build("none");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "\n→ Building flavor: none\n  ✓ Build completed in 0.0s\n");
+}
+
+TEST_F(BuildCommandTest, RefusalsComeBeforeAnythingIsPrintedOrRun)
+{
+    write_config({{"prod", {"touch first-ran", "rm -rf /tmp/trovela-never"}}});
+    const struct {
+        std::string flavor;
+        std::string error;
+    } cases[] = {
+        {"missing", "Error: Flavor 'missing' not found in config\n"},
+        {"prod",
+         "Error: Potentially dangerous command detected: 'rm -rf /tmp/trovela-never' contains "
+         "'rm -rf /'\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = build(c.flavor);
+        EXPECT_EQ(result.status, 1) << c.flavor;
+        EXPECT_EQ(result.out, "") << c.flavor;
+        EXPECT_EQ(result.err, c.error);
+    }
+    EXPECT_FALSE(exists("first-ran"));
+}
+
+TEST_F(BuildCommandTest, CommandThatCannotStartNamesTheCommandAndTheReason)
+{
+    // A ".ps1" line runs through pwsh, which an empty PATH cannot find.
+    write_config({{"script", {"echo ran > ran.txt", "  build.ps1"}}});
+    std::filesystem::create_directory(m_dir.path() / "empty-path");
+    RunOptions options;
+    options.env = {{"PATH", (m_dir.path() / "empty-path").string()}};
+    const RunResult result = build("script", options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: Failed to spawn command:   build.ps1\n"
+              "\n"
+              "Caused by:\n"
+              "    No such file or directory\n");
+    EXPECT_THAT(result.out, HasSubstr("[2/2]   build.ps1\n"));
+}
+
+TEST_F(BuildCommandTest, CtrlCStopsTheRunningCommandAndNoLaterCommandStarts)
+{
+    write_config({{"slow", {"touch started; sleep 30; touch first-finished", "touch second-ran"}}});
+    RunOptions options;
+    options.own_process_group = true;
+    options.while_running = [this](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!exists("started") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // What the terminal does on Ctrl-C: the signal goes to the whole foreground group.
+        ::kill(-pid, SIGINT);
+    };
+    const RunResult result = build("slow", options);
+    EXPECT_EQ(result.status, 130);
+    EXPECT_TRUE(exists("started"));
+    EXPECT_FALSE(exists("first-finished"));  // the command itself got the signal
+    EXPECT_FALSE(exists("second-ran"));
+    EXPECT_THAT(result.out, Not(HasSubstr("[2/2]")));
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace trovela

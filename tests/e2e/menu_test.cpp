@@ -1,0 +1,127 @@
+// `trovela` without arguments at a terminal: the first-run path and the menu of tasks.
+#include <gtest/gtest.h>
+
+#include "support/git_repo.hpp"
+#include "support/pty_session.hpp"
+#include "support/run_binary.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trovela {
+namespace {
+
+using testing::PtyOptions;
+using testing::PtySession;
+using testing::TempDir;
+
+constexpr const char* kUp = "\x1b[A";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kEnter = "\r";
+constexpr const char* kMenuPrompt = "What would you like to do?";
+
+constexpr const char* kConfig = R"(project:
+  name: Demo
+flavors:
+  prod:
+    build_commands: [echo prod]
+    output_paths: [build/*.apk]
+git:
+  enabled: true
+)";
+
+std::string down(int times)
+{
+    std::string keys;
+    for (int i = 0; i < times; ++i) {
+        keys += kDown;
+    }
+    return keys + kEnter;
+}
+
+class Menu : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    PtyOptions options() const
+    {
+        PtyOptions result;
+        result.directory = dir.path();
+        result.env = {{"TROVELA_CONFIG", std::nullopt}};
+        return result;
+    }
+};
+
+TEST_F(Menu, InformationalItemsComeBackUntilExit)
+{
+    dir.write("trovela.yaml", kConfig);
+    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    PtySession session(std::vector<std::string>{}, options());
+    session.expect("trovela • Demo");
+    session.expect("Current version: 1.2.3+4");
+    session.expect(kMenuPrompt);
+    session.send(down(6));  // Show current version
+    session.expect("1.2.3+4");
+    session.expect("trovela • Demo");
+    session.expect(kMenuPrompt);
+    session.send(down(7));  // List flavors
+    session.expect("→ Available flavors:");
+    session.expect("• prod (split)");
+    session.expect(kMenuPrompt);
+    session.send(down(8));  // Validate config
+    session.expect("Config is valid!");
+    session.expect(kMenuPrompt);
+    session.send(std::string(kUp) + kEnter);  // the list wraps round to Exit
+    session.expect("→ Goodbye!");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_TRUE(testing::is_cooked(session.mode()));
+}
+
+TEST_F(Menu, BumpWithTheDefaultAnswersBumpsWithoutCommitAndEnds)
+{
+    dir.write("trovela.yaml", kConfig);
+    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    testing::init_repository(dir.path());
+    testing::commit_everything(dir.path(), "initial");
+    PtySession session(std::vector<std::string>{}, options());
+    session.expect(kMenuPrompt);
+    session.send(down(4));  // Bump version
+    session.expect("Version bump type");
+    session.send(kEnter);  // build
+    session.expect("Auto-commit the version change?");
+    session.send(kEnter);  // default: no
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(dir.read("pubspec.yaml"), "name: demo\nversion: 1.2.3+5\n");
+    EXPECT_EQ(testing::commit_count(dir.path()), 1u);
+    EXPECT_EQ(session.output().find("Goodbye"), std::string::npos);
+}
+
+TEST_F(Menu, WithoutConfigurationTheWizardStarts)
+{
+    PtySession session(std::vector<std::string>{}, options());
+    session.expect("No config file found at: trovela.yaml");
+    session.expect("?");  // the wizard's first question
+    session.send("\x03");
+    EXPECT_EQ(session.wait(), 130);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trovela.yaml"));
+    EXPECT_EQ(session.output().find(kMenuPrompt), std::string::npos);
+}
+
+TEST_F(Menu, FailsBeforeAnyPromptWhenConfigurationOrTerminalIsMissing)
+{
+    testing::RunOptions run_options;
+    run_options.directory = dir.path();
+    run_options.env = {{"TROVELA_CONFIG", std::nullopt}};
+
+    dir.write("trovela.yaml", "project: [\n");
+    testing::RunResult result = testing::run_trovela({}, run_options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Error: Failed to load config from trovela.yaml\n", 0), 0u)
+        << result.err;
+
+    dir.write("trovela.yaml", kConfig);
+    result = testing::run_trovela({}, run_options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: not a terminal\n");
+}
+
+}  // namespace
+}  // namespace trovela
