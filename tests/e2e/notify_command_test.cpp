@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "support/e2e_project.hpp"
 #include "support/git_repo.hpp"
 #include "support/webhook_sink.hpp"
@@ -53,27 +51,6 @@ protected:
         return result;
     }
 
-    // The field names of each message the sink received.
-    [[nodiscard]] std::vector<std::string> field_names(size_t message) const
-    {
-        const nlohmann::json body = nlohmann::json::parse(m_sink.requests().at(message).body);
-        std::vector<std::string> names;
-        for (const auto& field : body["embeds"][0]["fields"]) {
-            names.push_back(field["name"]);
-        }
-        return names;
-    }
-    [[nodiscard]] std::string field_value(size_t message, std::string_view name) const
-    {
-        const nlohmann::json body = nlohmann::json::parse(m_sink.requests().at(message).body);
-        for (const auto& field : body["embeds"][0]["fields"]) {
-            if (field["name"] == name) {
-                return field["value"];
-            }
-        }
-        return "(absent)";
-    }
-
     testing::E2eProject m_project;
     WebhookSink m_sink;
 };
@@ -90,16 +67,18 @@ TEST_F(NotifyCommand, AnnouncesTheReleaseAndRecordsTheNotifiedCommit)
     EXPECT_EQ(result.out, std::string(kSending) + kSent);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(m_sink.called(), (std::vector<std::string>{"team", "qa"}));
-    EXPECT_EQ(field_names(0), (std::vector<std::string>{"Version", "Build", "Flavor", "Changes",
-                                                        "Download (arm64-v8a)", "Error (x86_64)"}));
-    EXPECT_EQ(field_value(0, "Changes"), "• Add the forecast screen\n• Initial import");
-    EXPECT_EQ(field_value(0, "Version"), "2.1.0+7");
+    EXPECT_EQ(m_sink.message_fields(0),
+              (std::vector<std::string>{"Version: 2.1.0+7", "Build: 7", "Flavor: PROD",
+                                        "Changes: • Add the forecast screen\n• Initial import",
+                                        "Download (arm64-v8a): [📦 Download APK](https://dl/a.apk)",
+                                        "Error (x86_64): ❌ Disk full"}));
     EXPECT_EQ(m_project.read(".trovela_cache"), testing::head_id(m_project.path()));
 
     // Nothing new since: no "Changes" field the next time.
     result = notify();
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(field_names(2), (std::vector<std::string>{"Version", "Build", "Flavor"}));
+    EXPECT_EQ(m_sink.message_fields(2),
+              (std::vector<std::string>{"Version: 2.1.0+7", "Build: 7", "Flavor: PROD"}));
 }
 
 TEST_F(NotifyCommand, FailedPostsShowTheMaskedUrlAndRecordNothing)
@@ -201,8 +180,8 @@ TEST_F(NotifyCommand, GitSectionDecidesWhetherCommitsAreListedAndRecorded)
         configure({"team"}, c.extra);
         const RunResult result = notify();
         EXPECT_EQ(result.status, 0) << result.err;
-        const std::vector<std::string> names = field_names(message++);
-        EXPECT_EQ(std::find(names.begin(), names.end(), "Changes") != names.end(), c.lists_changes)
+        const std::vector<std::string> fields = m_sink.message_fields(message++);
+        EXPECT_EQ(fields.size() == 4 && fields[3].starts_with("Changes: "), c.lists_changes)
             << c.extra;
         EXPECT_EQ(m_project.exists("notified.txt"), c.records) << c.extra;
         EXPECT_FALSE(m_project.exists(".trovela_cache"));

@@ -1,6 +1,8 @@
 // The webhook stand-in of the tests and the demo.
 #include "support/webhook_sink.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace trovela::testing {
 
 namespace {
@@ -48,6 +50,17 @@ std::vector<std::string> WebhookSink::called() const
         names.push_back(webhook_name_of(request.path));
     }
     return names;
+}
+
+std::vector<std::string> WebhookSink::message_fields(size_t index) const
+{
+    const nlohmann::json body = nlohmann::json::parse(requests().at(index).body);
+    std::vector<std::string> fields;
+    for (const auto& field : body.at("embeds").at(0).at("fields")) {
+        fields.push_back(field.at("name").get<std::string>() + ": " +
+                         field.at("value").get<std::string>());
+    }
+    return fields;
 }
 
 Reply WebhookSink::reply_to(const RecordedRequest& request)

@@ -32,6 +32,8 @@ public:
     // The webhook names that received a request, in order.
     [[nodiscard]] std::vector<std::string> called() const;
     [[nodiscard]] std::vector<RecordedRequest> requests() const { return m_server.requests(); }
+    // The embed fields of the `index`-th message received, as "NAME: VALUE" lines.
+    [[nodiscard]] std::vector<std::string> message_fields(size_t index) const;
 
 private:
     Reply reply_to(const RecordedRequest& request);
