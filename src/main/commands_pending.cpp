@@ -15,11 +15,6 @@ namespace {
 
 }  // namespace
 
-void run_upload_command(const Config&, const UploadCommand&, bool)
-{
-    not_available("The 'upload' command");
-}
-
 void run_run_command(const Config&, const RunCommand&, bool)
 {
     not_available("The release pipeline ('run' and the flavor shortcut)");

@@ -2,6 +2,7 @@
 // the flavor shortcut and `flavors`.
 #include <gtest/gtest.h>
 
+#include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
@@ -55,6 +56,28 @@ TEST_F(Cli, FlavorsListsInFileOrderUnderDisplayNames)
 
     dir.write("trovela.yaml", "project: {name: Empty}\n");
     EXPECT_EQ(run({"flavors"}).out, "→ Available flavors:\n");
+}
+
+TEST_F(Cli, ColourOnlyOnATerminalAndNeverUnderNoColor)
+{
+    dir.write("trovela.yaml", kConfig);
+    const auto output_at_terminal = [&](std::optional<std::string> no_color) {
+        testing::PtyOptions options;
+        options.directory = dir.path();
+        options.env = {{"TROVELA_CONFIG", std::nullopt}, {"NO_COLOR", no_color}};
+        testing::PtySession session(std::vector<std::string>{"flavors"}, options);
+        EXPECT_EQ(session.wait(), 0);
+        return session.output();
+    };
+    const std::string coloured = output_at_terminal(std::nullopt);
+    EXPECT_NE(coloured.find("\x1b["), std::string::npos) << coloured;
+    EXPECT_EQ(testing::strip_escapes(coloured).rfind("→ Available flavors:", 0), 0u);
+    for (const char* value : {"1", "yes"}) {
+        const std::string plain = output_at_terminal(value);
+        EXPECT_EQ(plain.find("\x1b["), std::string::npos) << plain;
+    }
+    // Not a terminal: plain.
+    EXPECT_EQ(run({"flavors"}).out.find("\x1b["), std::string::npos);
 }
 
 TEST_F(Cli, ParseErrorPrintsTheWholeChainAndFails)

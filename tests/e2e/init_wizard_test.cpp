@@ -16,10 +16,7 @@ namespace {
 using testing::PtyOptions;
 using testing::PtySession;
 using testing::TempDir;
-
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kEnd = "\x1b[F";
-constexpr const char* kEnter = "\r";
+using namespace testing::keys;
 
 constexpr const char* kHeader =
     "# trovela Configuration\n"

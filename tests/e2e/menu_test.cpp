@@ -12,10 +12,8 @@ namespace {
 using testing::PtyOptions;
 using testing::PtySession;
 using testing::TempDir;
+using namespace testing::keys;
 
-constexpr const char* kUp = "\x1b[A";
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kEnter = "\r";
 constexpr const char* kMenuPrompt = "What would you like to do?";
 
 constexpr const char* kConfig = R"(project:

@@ -19,15 +19,7 @@ namespace {
 
 using testing::PtyOptions;
 using testing::PtySession;
-
-constexpr const char* kUp = "\x1b[A";
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kLeft = "\x1b[D";
-constexpr const char* kHome = "\x1b[H";
-constexpr const char* kEnd = "\x1b[F";
-constexpr const char* kBackspace = "\x7f";
-constexpr const char* kCtrlC = "\x03";
-constexpr const char* kCtrlU = "\x15";
+using namespace testing::keys;
 
 // Runs `ask` in a child on the terminal; it prints "answer: {}" and ends with 0, or prints
 // the error and ends with 1, or ends with 130 after Ctrl-C.

@@ -16,6 +16,19 @@
 
 namespace trovela::testing {
 
+// What the keys send at a terminal.
+namespace keys {
+inline constexpr const char* kUp = "\x1b[A";
+inline constexpr const char* kDown = "\x1b[B";
+inline constexpr const char* kLeft = "\x1b[D";
+inline constexpr const char* kHome = "\x1b[H";
+inline constexpr const char* kEnd = "\x1b[F";
+inline constexpr const char* kEnter = "\r";
+inline constexpr const char* kBackspace = "\x7f";
+inline constexpr const char* kCtrlC = "\x03";
+inline constexpr const char* kCtrlU = "\x15";
+}  // namespace keys
+
 struct PtyOptions {
     std::filesystem::path directory;
     // Variables to set (value) or remove (nullopt) in the child's environment; NO_COLOR

@@ -1,0 +1,162 @@
+// A TCP relay that holds every byte for a fixed delay in each direction, to give a loopback
+// connection a round-trip time (the kernel here has no netem).
+// Usage: trovela_delay_relay LISTEN_PORT TARGET_PORT DELAY_MS
+// Listens on 127.0.0.1:LISTEN_PORT, forwards each connection to 127.0.0.1:TARGET_PORT, and
+// runs until it is killed.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Chunk {
+    Clock::time_point due;
+    std::string bytes;  // empty: the reading side has closed
+};
+
+// One direction: a reader that timestamps what arrives and a writer that sends it when due.
+class DelayLine {
+public:
+    DelayLine(int from, int to, std::chrono::milliseconds delay)
+        : m_from(from), m_to(to), m_delay(delay)
+    {
+    }
+
+    void run()
+    {
+        std::thread writer([this] { write_loop(); });
+        read_loop();
+        writer.join();
+    }
+
+private:
+    static constexpr size_t kMaxQueued = 64u << 20;  // bytes held at most
+
+    void read_loop()
+    {
+        std::vector<char> buffer(256 * 1024);
+        while (true) {
+            const ssize_t got = ::read(m_from, buffer.data(), buffer.size());
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [&] { return m_queued < kMaxQueued; });
+            if (got <= 0) {
+                m_queue.push_back({Clock::now() + m_delay, {}});
+                m_ready.notify_one();
+                return;
+            }
+            m_queue.push_back({Clock::now() + m_delay, std::string(buffer.data(), got)});
+            m_queued += static_cast<size_t>(got);
+            m_ready.notify_one();
+        }
+    }
+
+    void write_loop()
+    {
+        while (true) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_queue.empty(); });
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_queued -= chunk.bytes.size();
+                m_room.notify_one();
+            }
+            std::this_thread::sleep_until(chunk.due);
+            if (chunk.bytes.empty()) {
+                ::shutdown(m_to, SHUT_WR);
+                return;
+            }
+            size_t sent = 0;
+            while (sent < chunk.bytes.size()) {
+                const ssize_t n =
+                    ::write(m_to, chunk.bytes.data() + sent, chunk.bytes.size() - sent);
+                if (n <= 0) {
+                    return;
+                }
+                sent += static_cast<size_t>(n);
+            }
+        }
+    }
+
+    int m_from;
+    int m_to;
+    std::chrono::milliseconds m_delay;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<Chunk> m_queue;
+    size_t m_queued = 0;
+};
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+void relay(int client, int target_port, std::chrono::milliseconds delay)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback(target_port);
+    if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(client);
+        ::close(server);
+        return;
+    }
+    const int one = 1;
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    DelayLine up(client, server, delay);
+    DelayLine down(server, client, delay);
+    std::thread upstream([&] { up.run(); });
+    down.run();
+    upstream.join();
+    ::close(client);
+    ::close(server);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s LISTEN_PORT TARGET_PORT DELAY_MS\n", argv[0]);
+        return 2;
+    }
+    const int listen_port = std::atoi(argv[1]);
+    const int target_port = std::atoi(argv[2]);
+    const std::chrono::milliseconds delay(std::atoi(argv[3]));
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in address = loopback(listen_port);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 16) != 0) {
+        std::perror("listen");
+        return 1;
+    }
+    while (true) {
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0) {
+            continue;
+        }
+        std::thread(relay, client, target_port, delay).detach();
+    }
+}

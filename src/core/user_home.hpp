@@ -1,0 +1,17 @@
+// The user's home folder.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace trovela {
+
+// $HOME when it is set and not empty, else the home folder of the user database entry.
+// Throws Error("Cannot determine the home folder") when neither is known.
+std::filesystem::path home_directory();
+
+// `path` with a leading "~/" (or a lone "~") replaced by the home folder; other paths are
+// returned unchanged.
+std::filesystem::path expand_home(std::string_view path);
+
+}  // namespace trovela

@@ -1,0 +1,102 @@
+// The three login methods: key file, password, SSH agent. Exactly one is tried.
+#include <fcntl.h>
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/console.hpp"
+#include "core/error.hpp"
+#include "core/fd.hpp"
+#include "core/user_home.hpp"
+#include "upload/sftp_connection.hpp"
+
+namespace trovela {
+
+namespace {
+
+void verbose_line(bool verbose, std::string_view text)
+{
+    if (verbose) {
+        console::err_line("[verbose] {}", text);
+    }
+}
+
+void log_in_with_key(const SshSession& session, const SftpSettings& settings,
+                     const std::string& key)
+{
+    verbose_line(settings.verbose, fmt::format("Using key-based authentication with key: {}", key));
+    const std::string failed = fmt::format("Key-based authentication failed with key: {}", key);
+    const std::string path = with_context(failed, [&] { return expand_home(key).string(); });
+    // libssh2 words a missing or unreadable file vaguely; say which and why.
+    if (const Fd probe(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); !probe) {
+        throw Error(failed,
+                    fmt::format("Cannot read the key file {}: {}", path, system_error_text(errno)));
+    }
+    const char* passphrase = settings.password ? settings.password->c_str() : nullptr;
+    const int rc = libssh2_userauth_publickey_fromfile_ex(
+        session.get(), settings.username.data(), static_cast<unsigned>(settings.username.size()),
+        nullptr, path.c_str(), passphrase);
+    if (rc != 0) {
+        throw Error(failed, session.last_error());
+    }
+}
+
+void log_in_with_password(const SshSession& session, const SftpSettings& settings)
+{
+    verbose_line(settings.verbose, "Using password authentication");
+    const std::string& password = *settings.password;
+    const int rc = libssh2_userauth_password_ex(
+        session.get(), settings.username.data(), static_cast<unsigned>(settings.username.size()),
+        password.data(), static_cast<unsigned>(password.size()), nullptr);
+    if (rc != 0) {
+        throw Error("Password authentication failed", session.last_error());
+    }
+}
+
+void log_in_with_agent(const SshSession& session, const SftpSettings& settings)
+{
+    verbose_line(settings.verbose, "Using SSH agent authentication");
+    const std::string failed = "SSH agent authentication failed";
+    const SshAgent agent(libssh2_agent_init(session.get()));
+    if (!agent) {
+        throw Error(failed, session.last_error());
+    }
+    if (std::getenv("SSH_AUTH_SOCK") == nullptr) {
+        throw Error(failed, "No SSH agent is running (SSH_AUTH_SOCK is not set)");
+    }
+    if (libssh2_agent_connect(agent.get()) != 0) {
+        throw Error(failed,
+                    fmt::format("Cannot connect to the SSH agent: {}", session.last_error()));
+    }
+    if (libssh2_agent_list_identities(agent.get()) != 0) {
+        throw Error(failed, fmt::format("Cannot list the SSH agent's identities: {}",
+                                        session.last_error()));
+    }
+    libssh2_agent_publickey* identity = nullptr;
+    const int found = libssh2_agent_get_identity(agent.get(), &identity, nullptr);
+    if (found < 0) {
+        throw Error(failed, session.last_error());
+    }
+    if (found == 1 || identity == nullptr) {
+        throw Error(failed, "The SSH agent holds no identities");
+    }
+    if (libssh2_agent_userauth(agent.get(), settings.username.c_str(), identity) != 0) {
+        throw Error(failed, session.last_error());
+    }
+}
+
+}  // namespace
+
+void log_in(const SshSession& session, const SftpSettings& settings)
+{
+    if (settings.private_key) {
+        log_in_with_key(session, settings, *settings.private_key);
+    } else if (settings.password) {
+        log_in_with_password(session, settings);
+    } else {
+        log_in_with_agent(session, settings);
+    }
+}
+
+}  // namespace trovela

@@ -1,0 +1,27 @@
+// The upload command's SFTP route: from the configuration to the transfer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/config.hpp"
+#include "upload/sftp_upload.hpp"
+
+namespace trovela {
+
+// The transfer settings from the `upload` section and the project's download base URL.
+SftpSettings sftp_settings_from(const Config& config, bool verbose);
+
+// Sends `mappings` over SFTP: prints "→ Uploading via SFTP...", in verbose mode the
+// settings (never the password itself), and returns one result per mapping. Throws
+// "No upload configuration found (neither Stowline nor SFTP configured)" without an
+// `upload` section, and the transfer's errors.
+std::vector<UploadResult> upload_over_sftp(const Config& config,
+                                           const std::vector<UploadMapping>& mappings, bool verbose,
+                                           const ProgressFactory& progress = terminal_progress());
+
+// `text` as a double-quoted string with backslash escapes, as the verbose settings show
+// a path: "C:\\keys\\id" for C:\keys\id.
+std::string quoted_for_display(std::string_view text);
+
+}  // namespace trovela

@@ -1,0 +1,22 @@
+// upload_via_sftp: one connection, then each mapping in order.
+#include "upload/sftp_upload.hpp"
+
+#include "upload/sftp_connection.hpp"
+#include "upload/sftp_transfer.hpp"
+
+namespace trovela {
+
+std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
+                                          const std::vector<UploadMapping>& mappings,
+                                          const ProgressFactory& progress, const SftpLimits& limits)
+{
+    SftpConnection connection = open_sftp_connection(settings, limits);
+    std::vector<UploadResult> results;
+    results.reserve(mappings.size());
+    for (const UploadMapping& mapping : mappings) {
+        results.push_back(send_file(connection, mapping, settings, progress, limits));
+    }
+    return results;
+}
+
+}  // namespace trovela

@@ -1,0 +1,50 @@
+// Planning an upload: the flavor's artifacts of the current version and their names.
+#include "upload/upload_command.hpp"
+
+#include <fmt/format.h>
+
+#include "core/console.hpp"
+#include "core/error.hpp"
+#include "upload/artifacts.hpp"
+#include "version/project_type.hpp"
+#include "version/version_files.hpp"
+
+namespace trovela {
+
+UploadPlan plan_upload(const Config& config, const std::string& flavor, bool verbose)
+{
+    const FlavorConfig* flavor_config = find_flavor(config, flavor);
+    if (flavor_config == nullptr) {
+        throw Error(fmt::format("Flavor '{}' not found in config", flavor));
+    }
+    const std::string_view type = config.project.type;
+    UploadPlan plan;
+    plan.version =
+        read_builtin_version(std::string(builtin_version_file(type)), builtin_version_kind(type));
+    const std::vector<std::string> candidates =
+        discover_artifacts(flavor_config->output_paths, flavor, semver_text(plan.version));
+    if (verbose) {
+        console::err_line("[verbose] Found {} files to upload:", candidates.size());
+        for (const std::string& path : candidates) {
+            console::err_line("[verbose]   - {}", path);
+        }
+    }
+    if (candidates.empty()) {
+        throw Error("No files found matching the configured patterns");
+    }
+    plan.mappings = build_upload_mappings(config, flavor, plan.version, candidates);
+    if (verbose) {
+        console::err_line("[verbose] Upload mappings:");
+        for (const UploadMapping& mapping : plan.mappings) {
+            console::err_line("[verbose]   {} -> {}", mapping.local_path, mapping.remote_name);
+        }
+    }
+    return plan;
+}
+
+bool uses_release_server(const Config& config, bool force_sftp)
+{
+    return config.stowline.has_value() && !force_sftp;
+}
+
+}  // namespace trovela

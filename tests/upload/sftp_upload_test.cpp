@@ -1,0 +1,184 @@
+// upload_via_sftp against a real OpenSSH server on loopback: what arrives where.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "upload/sftp_fixture.hpp"
+
+namespace trovela {
+namespace {
+
+using namespace testing;  // the SFTP fixture and its helpers
+namespace fs = std::filesystem;
+
+TEST_F(SftpUpload, SendsEachFileInOrderAndRecordsEveryOutcome)
+{
+    const std::string content = random_bytes(1024 * 1024 + 123);
+    const std::string app = local("build/app-arm64_v8a-release.apk", content);
+    const std::string empty = local("build/empty.apk", "");
+    SftpSettings config = settings();
+    config.download_base_url = "https://dl.example.com/apps/";
+    const std::vector<UploadMapping> mappings = {
+        {app, "myapp-1.0.0-arm64-v8a.apk"},
+        {(files.path() / "build/deleted.apk").string(), "deleted.apk"},
+        {empty, "empty.apk"},
+    };
+    ProgressLog progress;
+    SftpLimits limits;
+    limits.write_window = 64 * 1024;  // many refills of the window for one file
+
+    const auto results = upload_via_sftp(config, mappings, recording(progress), limits);
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].success) << results[0].error.value_or("");
+    EXPECT_EQ(results[0].local_path, app);
+    EXPECT_EQ(results[0].remote_path, "myapp-1.0.0-arm64-v8a.apk");
+    EXPECT_EQ(results[0].architecture, "arm64-v8a");
+    EXPECT_EQ(results[0].download_url, "https://dl.example.com/apps/myapp-1.0.0-arm64-v8a.apk");
+    EXPECT_EQ(results[0].error, std::nullopt);
+
+    EXPECT_FALSE(results[1].success);
+    EXPECT_EQ(results[1].error, "File not found: No such file or directory");
+    EXPECT_EQ(results[1].download_url, std::nullopt);
+    EXPECT_EQ(results[1].remote_path, "deleted.apk");
+
+    EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
+    EXPECT_EQ(results[2].architecture, "universal");
+
+    EXPECT_EQ(remote("myapp-1.0.0-arm64-v8a.apk"), content);
+    EXPECT_EQ(remote("empty.apk"), "");
+    EXPECT_EQ(remote_names(), (std::set<std::string>{"myapp-1.0.0-arm64-v8a.apk", "empty.apk"}));
+    for (const char* name : {"myapp-1.0.0-arm64-v8a.apk", "empty.apk"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((server->root() / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+    }
+
+    // One bar per opened file (none for the missing one), moving forward to the end.
+    EXPECT_EQ(progress.totals, (std::vector<std::uint64_t>{content.size(), 0}));
+    EXPECT_EQ(progress.finished, (std::vector<bool>{true, true}));
+    ASSERT_FALSE(progress.positions[0].empty());
+    EXPECT_TRUE(std::is_sorted(progress.positions[0].begin(), progress.positions[0].end()));
+    EXPECT_EQ(progress.positions[0].back(), content.size());
+    EXPECT_TRUE(progress.positions[1].empty());
+}
+
+TEST_F(SftpUpload, RemoteFolderFormsDecideWhereFilesLand)
+{
+    fs::create_directories(server->root() / "uploads");
+    fs::create_directories(server->root() / "abs");
+    const std::string app = local("app.apk", "payload");
+    const std::string absolute = (server->root() / "abs").string() + "/";
+    const struct {
+        std::string remote_dir;
+        std::string remote_path;
+        fs::path lands_at;
+    } cases[] = {
+        {".", "a.apk", "a.apk"},
+        {"", "b.apk", "b.apk"},
+        {"uploads/", "uploads/c.apk", "uploads/c.apk"},
+        {"uploads", "uploads/d.apk", "uploads/d.apk"},
+        {absolute, absolute + "e.apk", "abs/e.apk"},
+    };
+    char name = 'a';
+    for (const auto& test : cases) {
+        SftpSettings config = settings();
+        config.remote_dir = test.remote_dir;
+        config.download_base_url = "https://dl.example.com";
+        const std::string remote_name = std::string(1, name++) + ".apk";
+        const auto results = upload_via_sftp(config, {{app, remote_name}}, {});
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_TRUE(results[0].success) << test.remote_dir << ": " << results[0].error.value_or("");
+        EXPECT_EQ(results[0].remote_path, test.remote_path);
+        // The link names the file alone, whatever the folder.
+        EXPECT_EQ(results[0].download_url, "https://dl.example.com/" + remote_name);
+        EXPECT_EQ(remote(test.lands_at), "payload") << test.remote_dir;
+    }
+}
+
+TEST_F(SftpUpload, RootFolderOfAConfinedServer)
+{
+    if (const std::string reason = SshdServer::chroot_unavailable_reason(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    start_server(SshdOptions{.chroot = true});
+    SftpSettings config = settings();
+    config.remote_dir = "/";
+    const auto results = upload_via_sftp(config, {{local("app.apk", "rooted"), "app.apk"}}, {});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].success) << results[0].error.value_or("");
+    EXPECT_EQ(results[0].remote_path, "/app.apk");
+    EXPECT_EQ(remote("app.apk"), "rooted");
+}
+
+TEST_F(SftpUpload, ReplacesAnOlderFileAndAFailedFileLeavesItUntouched)
+{
+    std::ofstream(server->root() / "app.apk") << "old build";
+    auto results = upload_via_sftp(settings(), {{local("app.apk", "new build"), "app.apk"}}, {});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].success) << results[0].error.value_or("");
+    EXPECT_EQ(remote("app.apk"), "new build");
+
+    // A folder opens but cannot be read: the copy fails after the remote file was created.
+    fs::create_directories(files.path() / "folder.apk");
+    ProgressLog progress;
+    results = upload_via_sftp(settings(), {{(files.path() / "folder.apk").string(), "app.apk"}},
+                              recording(progress));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(progress.finished, std::vector<bool>{false});
+    EXPECT_FALSE(results[0].success);
+    EXPECT_EQ(results[0].error, "Is a directory");
+    EXPECT_EQ(remote("app.apk"), "new build");
+    EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
+}
+
+TEST_F(SftpUpload, MissingRemoteFolderFailsEachFileButNotTheUpload)
+{
+    SftpSettings config = settings();
+    config.remote_dir = "no/such/folder";
+    config.download_base_url = "https://dl.example.com";
+    const std::string app = local("app.apk", "x");
+    const auto results = upload_via_sftp(config, {{app, "a.apk"}, {app, "b.apk"}}, {});
+    ASSERT_EQ(results.size(), 2u);
+    for (const UploadResult& result : results) {
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.error.value_or("").starts_with("Failed to create remote file: "))
+            << result.error.value_or("");
+        EXPECT_NE(result.error.value_or("").find("no such file"), std::string::npos);
+        EXPECT_EQ(result.download_url, std::nullopt);
+    }
+    EXPECT_EQ(results[1].remote_path, "no/such/folder/b.apk");
+    EXPECT_TRUE(remote_names().empty());
+}
+
+TEST_F(SftpUpload, VerboseLinesTellEachStepAndNothingSecret)
+{
+    SftpSettings config = settings();
+    config.verbose = true;
+    config.password = "not-a-real-passphrase";
+    const std::string key_file =
+        testing::make_key_pair(files.path() / "locked", "not-a-real-passphrase");
+    server->authorize(key_file);
+    config.private_key = (files.path() / "locked").string();
+    ::testing::internal::CaptureStderr();
+    const auto results = upload_via_sftp(config, {}, {});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string address = "127.0.0.1:" + std::to_string(server->port());
+    EXPECT_EQ(err, "[verbose] Resolving " + address + "...\n" +
+                       "[verbose] Resolved to 1 address(es):\n"
+                       "[verbose]   - " +
+                       address + "\n" + "[verbose] Trying to connect to " + address + "...\n" +
+                       "[verbose] Connected to " + address + "\n" +
+                       "[verbose] Creating SSH session...\n"
+                       "[verbose] Performing SSH handshake...\n"
+                       "[verbose] SSH handshake successful\n"
+                       "[verbose] Authenticating as user '" +
+                       server->user() + "'...\n" +
+                       "[verbose] Using key-based authentication with key: " + *config.private_key +
+                       "\n" + "[verbose] Authentication successful!\n");
+    EXPECT_TRUE(results.empty());
+}
+
+}  // namespace
+}  // namespace trovela

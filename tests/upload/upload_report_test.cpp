@@ -1,0 +1,36 @@
+// The result lines that close the upload command.
+#include "upload/upload_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/capture.hpp"
+
+namespace trovela {
+namespace {
+
+TEST(UploadReport, OneLinePerResultWithTheLinkOrTheStoredName)
+{
+    const std::vector<UploadResult> sftp = {
+        {"a.apk", "uploads/a.apk", "https://dl/a.apk", "arm64-v8a", true, std::nullopt},
+        {"b.apk", "uploads/b.apk", std::nullopt, "universal", true, std::nullopt},
+        {"c.apk", "uploads/c.apk", std::nullopt, "x86", false, "File not found: gone"},
+        {"d.apk", "uploads/d.apk", std::nullopt, "x86_64", false, std::nullopt},
+    };
+    EXPECT_EQ(testing::captured_stdout([&] { report_upload_results(sftp, false); }),
+              "  ✓ arm64-v8a → https://dl/a.apk\n"
+              "  ✓ universal → uploads/b.apk\n"
+              "  ✗ x86 - File not found: gone\n"
+              "  ✗ x86_64 - Unknown error\n");
+
+    const std::vector<ServerUploadResult> server = {
+        {"a.apk", "app-1.0.0.apk", std::nullopt, "universal", 1, "u", true, std::nullopt},
+    };
+    ::testing::internal::CaptureStderr();
+    const std::string out = testing::captured_stdout([&] { report_upload_results(server, true); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "  ✓ universal → app-1.0.0.apk\n");
+    EXPECT_EQ(err, "[verbose] Results: " + results_json(server) + "\n");
+}
+
+}  // namespace
+}  // namespace trovela
