@@ -115,37 +115,54 @@ bool is_valid_header(const Header& header)
 }
 
 // The bytes of a file part, read by libcurl through callbacks instead of being copied into
-// the form. libcurl may rewind a part (to resend it), hence the seek.
-struct BorrowedBytes {
+// the form: from a borrowed buffer, or from the part's source. libcurl may rewind a part (to
+// resend it), hence the seek.
+struct PartReader {
     std::string_view data;
-    size_t offset = 0;
+    const PartSource* source = nullptr;
+    std::uint64_t length = 0;
+    std::uint64_t offset = 0;
 };
 
-size_t read_borrowed(char* buffer, size_t size, size_t count, void* arg)
+size_t read_part(char* buffer, size_t size, size_t count, void* arg)
 {
-    auto* source = static_cast<BorrowedBytes*>(arg);
-    const size_t length = std::min(size * count, source->data.size() - source->offset);
-    if (length > 0) {
-        std::memcpy(buffer, source->data.data() + source->offset, length);
-        source->offset += length;
+    auto* reader = static_cast<PartReader*>(arg);
+    const size_t wanted =
+        static_cast<size_t>(std::min<std::uint64_t>(size * count, reader->length - reader->offset));
+    if (wanted == 0) {
+        return 0;
     }
-    return length;
+    size_t copied = wanted;
+    if (reader->source != nullptr) {
+        try {
+            copied = (*reader->source)(buffer, reader->offset, wanted);
+        } catch (...) {
+            copied = kPartSourceFailed;
+        }
+        if (copied == kPartSourceFailed || copied == 0 || copied > wanted) {
+            return CURL_READFUNC_ABORT;
+        }
+    } else {
+        std::memcpy(buffer, reader->data.data() + reader->offset, wanted);
+    }
+    reader->offset += copied;
+    return copied;
 }
 
-int seek_borrowed(void* arg, curl_off_t offset, int origin)
+int seek_part(void* arg, curl_off_t offset, int origin)
 {
-    auto* source = static_cast<BorrowedBytes*>(arg);
+    auto* reader = static_cast<PartReader*>(arg);
     curl_off_t base = 0;
     if (origin == SEEK_CUR) {
-        base = static_cast<curl_off_t>(source->offset);
+        base = static_cast<curl_off_t>(reader->offset);
     } else if (origin == SEEK_END) {
-        base = static_cast<curl_off_t>(source->data.size());
+        base = static_cast<curl_off_t>(reader->length);
     }
     const curl_off_t target = base + offset;
-    if (target < 0 || target > static_cast<curl_off_t>(source->data.size())) {
+    if (target < 0 || target > static_cast<curl_off_t>(reader->length)) {
         return CURL_SEEKFUNC_FAIL;
     }
-    source->offset = static_cast<size_t>(target);
+    reader->offset = static_cast<std::uint64_t>(target);
     return CURL_SEEKFUNC_OK;
 }
 
@@ -280,7 +297,7 @@ HeaderList header_lines(const Request& request)
     return list;
 }
 
-MimeHandle build_form(CURL* easy, const MultipartForm& form, std::list<BorrowedBytes>& borrowed,
+MimeHandle build_form(CURL* easy, const MultipartForm& form, std::list<PartReader>& readers,
                       const Request& request)
 {
     MimeHandle mime(curl_mime_init(easy));
@@ -294,9 +311,13 @@ MimeHandle build_form(CURL* easy, const MultipartForm& form, std::list<BorrowedB
         }
         CURLcode code = curl_mime_name(mime_part, part.name.c_str());
         if (code == CURLE_OK && part.is_file()) {
-            BorrowedBytes& source = borrowed.emplace_back(BorrowedBytes{part.file_content});
-            code = curl_mime_data_cb(mime_part, static_cast<curl_off_t>(source.data.size()),
-                                     read_borrowed, seek_borrowed, nullptr, &source);
+            PartReader& reader =
+                part.is_streamed()
+                    ? readers.emplace_back(PartReader{{}, &part.source, part.source_length, 0})
+                    : readers.emplace_back(
+                          PartReader{part.file_content, nullptr, part.file_content.size(), 0});
+            code = curl_mime_data_cb(mime_part, static_cast<curl_off_t>(reader.length), read_part,
+                                     seek_part, nullptr, &reader);
             if (code == CURLE_OK) {
                 code = curl_mime_filename(mime_part, part.filename->c_str());
             }
@@ -327,7 +348,7 @@ std::string error_detail(CURLcode code, const char* buffer)
 
 MultipartForm& MultipartForm::add_text(std::string name, std::string value)
 {
-    m_parts.push_back(Part{std::move(name), std::move(value), {}, std::nullopt, {}});
+    m_parts.push_back(Part{std::move(name), std::move(value), {}, std::nullopt, {}, {}, 0});
     return *this;
 }
 
@@ -335,7 +356,21 @@ MultipartForm& MultipartForm::add_file(std::string name, std::string filename,
                                        std::string content_type, std::string_view content)
 {
     m_parts.push_back(
-        Part{std::move(name), {}, content, std::move(filename), std::move(content_type)});
+        Part{std::move(name), {}, content, std::move(filename), std::move(content_type), {}, 0});
+    return *this;
+}
+
+MultipartForm& MultipartForm::add_file_source(std::string name, std::string filename,
+                                              std::string content_type, std::uint64_t length,
+                                              PartSource source)
+{
+    m_parts.push_back(Part{std::move(name),
+                           {},
+                           {},
+                           std::move(filename),
+                           std::move(content_type),
+                           std::move(source),
+                           length});
     return *this;
 }
 
@@ -422,9 +457,9 @@ Response CurlTransport::send(const Request& request)
 
     HeaderList header_list = header_lines(request);
     MimeHandle mime;
-    std::list<BorrowedBytes> borrowed;  // stable addresses for the read callbacks
+    std::list<PartReader> readers;  // stable addresses for the read callbacks
     if (const auto* form = std::get_if<MultipartForm>(&request.body)) {
-        mime = build_form(easy, *form, borrowed, request);
+        mime = build_form(easy, *form, readers, request);
         set(CURLOPT_MIMEPOST, mime.get());
     } else if (request.method == Method::post) {
         const auto* bytes = std::get_if<std::string>(&request.body);

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +32,14 @@ struct Header {
     friend bool operator==(const Header&, const Header&) = default;
 };
 
+// Supplies the bytes of a streamed file part while the request is sent: copies up to `size`
+// bytes of the part, starting at `offset`, to `destination` and returns how many it copied
+// (at least one). It may wait until those bytes are ready, and may be asked for the same
+// bytes again (a resend starts over). Returning `kPartSourceFailed` aborts the request.
+using PartSource =
+    std::function<std::size_t(char* destination, std::uint64_t offset, std::size_t size)>;
+inline constexpr std::size_t kPartSourceFailed = static_cast<std::size_t>(-1);
+
 // A multipart/form-data body, its parts sent in the order they were added.
 class MultipartForm {
 public:
@@ -38,8 +49,12 @@ public:
         std::string_view file_content;        // a file part's bytes, borrowed
         std::optional<std::string> filename;  // present exactly for a file part
         std::string content_type;             // a file part's type; empty: none is sent
+        PartSource source;                    // a streamed file part's bytes
+        std::uint64_t source_length = 0;      // and their number
 
         [[nodiscard]] bool is_file() const { return filename.has_value(); }
+        [[nodiscard]] bool is_streamed() const { return static_cast<bool>(source); }
+        // The bytes of a text field or a borrowed file part (empty for a streamed part).
         [[nodiscard]] std::string_view content() const { return is_file() ? file_content : text; }
     };
 
@@ -48,6 +63,10 @@ public:
     // without a copy in between: they must stay valid and unchanged until `send` returns.
     MultipartForm& add_file(std::string name, std::string filename, std::string content_type,
                             std::string_view content);
+    // Adds a file part of `length` bytes that `source` supplies while the request is sent, so
+    // that producing the bytes (reading a file, say) overlaps with sending them.
+    MultipartForm& add_file_source(std::string name, std::string filename, std::string content_type,
+                                   std::uint64_t length, PartSource source);
 
     [[nodiscard]] const std::vector<Part>& parts() const { return m_parts; }
 

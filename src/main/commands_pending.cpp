@@ -20,9 +20,4 @@ void run_run_command(const Config&, const RunCommand&, bool)
     not_available("The release pipeline ('run' and the flavor shortcut)");
 }
 
-void run_sync_command(const Config&, const SyncCommand&, bool)
-{
-    not_available("The 'sync' command");
-}
-
 }  // namespace trovela

@@ -5,7 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <stdexcept>
 
 #include "core/fd.hpp"
 #include "support/http_test_server.hpp"
@@ -173,6 +176,49 @@ TEST(HttpClient, MultipartFormSendsFieldsAndFileBytesInOrder)
         EXPECT_EQ(request.parts[2].content_type, "application/octet-stream");
         EXPECT_EQ(request.parts[2].content.size(), contents[index].size());
         EXPECT_TRUE(request.parts[2].content == contents[index]);
+    }
+}
+
+TEST(HttpClient, StreamedFilePartsComeFromTheirSourceAndMayAbort)
+{
+    HttpTestServer server;
+    server.on("POST", "/api/upload/chunk", [](const auto&) { return Reply::json(200, "{}"); });
+    CurlTransport client;
+    const std::string content = random_bytes(3 * 1024 * 1024 + 17, 7);
+
+    // The source hands out a few bytes at a time, as a producer running behind would.
+    std::uint64_t asked_up_to = 0;
+    MultipartForm form;
+    form.add_text("session_id", "s-1")
+        .add_file_source("chunk", "chunk", "application/octet-stream", content.size(),
+                         [&](char* destination, std::uint64_t offset, std::size_t size) {
+                             const std::size_t count = std::min<std::size_t>(size, 1000);
+                             std::memcpy(destination, content.data() + offset, count);
+                             asked_up_to = std::max(asked_up_to, offset + count);
+                             return count;
+                         });
+    EXPECT_EQ(client.send(form_post_request(server.url("/api/upload/chunk"), form)).status, 200);
+    EXPECT_EQ(asked_up_to, content.size());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].parts.size(), 2u);
+    EXPECT_EQ(requests[0].parts[1].filename, "chunk");
+    EXPECT_TRUE(requests[0].parts[1].content == content);
+
+    // A source that fails (or throws) ends the request.
+    for (const bool throws : {false, true}) {
+        MultipartForm failing;
+        failing.add_file_source("chunk", "chunk", "", 10,
+                                [throws](char*, std::uint64_t, std::size_t) -> std::size_t {
+                                    if (throws) {
+                                        throw std::runtime_error("no bytes");
+                                    }
+                                    return kPartSourceFailed;
+                                });
+        const TransportError error =
+            failure_of(form_post_request(server.url("/api/upload/chunk"), failing));
+        EXPECT_EQ(error.stage(), TransportError::Stage::request);
+        EXPECT_THAT(whole_chain(error), HasSubstr("aborted by callback"));
     }
 }
 

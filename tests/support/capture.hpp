@@ -27,6 +27,23 @@ std::string captured_stdout(Action&& action)
     return ::testing::internal::GetCapturedStdout();
 }
 
+// What `action` prints on standard error (verbose lines, warnings named so).
+template <typename Action>
+std::string captured_stderr(Action&& action)
+{
+    std::fflush(stderr);
+    ::testing::internal::CaptureStderr();
+    try {
+        action();
+    } catch (...) {
+        std::fflush(stderr);
+        ::testing::internal::GetCapturedStderr();
+        throw;
+    }
+    std::fflush(stderr);
+    return ::testing::internal::GetCapturedStderr();
+}
+
 // The error chain on one line, joined by " | ".
 inline std::string chain_text(const Error& error)
 {

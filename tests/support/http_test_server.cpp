@@ -193,6 +193,8 @@ void HttpTestServer::start()
     exempt_loopback_from_proxies();
     // Idle kept-alive connections hold up stop() no longer than this.
     m_server->set_keep_alive_timeout(1);
+    // Replies go out at once instead of waiting on the client's delayed acknowledgement.
+    m_server->set_tcp_nodelay(true);
 
     const auto without_body = [this](const httplib::Request& request, httplib::Response& response) {
         serve(record_basics(request), request, response);
@@ -239,6 +241,12 @@ void HttpTestServer::start()
         pthread_sigmask(SIG_BLOCK, &block, nullptr);
         m_server->listen_after_bind();
     });
+    // stop() only takes effect on a server that is already listening: a test that stops
+    // (or destroys) the server at once would otherwise wait for it forever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 HttpTestServer::~HttpTestServer()

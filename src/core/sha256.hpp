@@ -1,0 +1,31 @@
+// SHA-256 of data that arrives in pieces, on OpenSSL's EVP interface.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace trovela {
+
+class Sha256 {
+public:
+    // Throws Error when OpenSSL cannot set up the digest.
+    Sha256();
+    ~Sha256();
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+
+    void update(std::string_view bytes);
+    // The digest of everything passed to update, as 64 lower-case hex digits. Ends the
+    // computation: call it once.
+    std::string hex_digest();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+};
+
+// The SHA-256 of `bytes` as lower-case hex.
+std::string sha256_hex(std::string_view bytes);
+
+}  // namespace trovela

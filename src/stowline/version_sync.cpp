@@ -1,0 +1,167 @@
+// Version sync from the release server.
+#include "stowline/version_sync.hpp"
+
+#include <fmt/format.h>
+
+#include "core/console.hpp"
+#include "core/error.hpp"
+#include "stowline/stowline_client.hpp"
+#include "stowline/stowline_records.hpp"
+#include "version/version_files.hpp"
+
+namespace trovela {
+
+namespace {
+
+using console::Stream;
+
+constexpr int kNotFound = 404;
+
+std::string cyan_arrow()
+{
+    return console::styled(Stream::out, fmt::fg(fmt::terminal_color::cyan), "→");
+}
+
+std::string bold_yellow(std::string_view text)
+{
+    return console::styled(Stream::out, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow),
+                           text);
+}
+
+// The server's answer: its latest release, or nothing when it has none for this channel.
+std::optional<LatestVersionResponse> fetch_latest(StowlineClient& client,
+                                                  const std::string& channel)
+{
+    const std::string url = client.latest_version_url(channel);
+    if (client.verbose()) {
+        console::err_line("[verbose] GET {}", client.shown_url(url));
+    }
+    const http::Response response = client.get(url, "Failed to fetch latest version");
+    if (response.status == kNotFound) {
+        return std::nullopt;
+    }
+    if (!response.is_success()) {
+        throw Error(client.describe_failure("API error", response));
+    }
+    // The server's way to say "no release yet" in a successful answer.
+    if (response.text.find("\"message\":") != std::string::npos &&
+        response.text.find("No releases") != std::string::npos) {
+        return std::nullopt;
+    }
+    return with_context("Failed to parse latest version response",
+                        [&] { return parse_latest_version_response(response.text); });
+}
+
+// Where the project keeps its version: the type definition's files, or the built-in file.
+class VersionStore {
+public:
+    VersionStore(std::string type_name, std::optional<ProjectType> definition)
+        : m_type_name(std::move(type_name)), m_definition(std::move(definition))
+    {
+    }
+
+    [[nodiscard]] Version read() const
+    {
+        if (m_definition) {
+            return read_primary_version(*m_definition);
+        }
+        return read_builtin_version(builtin_version_file(m_type_name),
+                                    builtin_version_kind(m_type_name));
+    }
+
+    void write(const Version& new_version) const
+    {
+        if (m_definition) {
+            set_primary_version(*m_definition, new_version);
+            update_secondary_files(*m_definition, new_version);
+            return;
+        }
+        const std::string file(builtin_version_file(m_type_name));
+        if (builtin_version_kind(m_type_name) == "cargo") {
+            set_cargo_version(file, find_cargo_version(file), new_version);
+        } else {
+            set_pubspec_version(file, new_version);
+        }
+    }
+
+private:
+    std::string m_type_name;
+    std::optional<ProjectType> m_definition;
+};
+
+Version build_bump(const Version& version)
+{
+    return apply_bump(version, BumpType::Build, false);
+}
+
+void print_change(std::string_view what, const Version& from, const Version& to)
+{
+    console::out_line("  {} {}: {} → {}", console::check_bold(), what,
+                      console::dimmed(version_text(from)), bold_yellow(version_text(to)));
+}
+
+}  // namespace
+
+bool remote_is_ahead(const Version& local, const Version& remote)
+{
+    const bool build_ahead = remote.build && (!local.build || *local.build < *remote.build);
+    return build_ahead || local.major < remote.major || local.minor < remote.minor ||
+           local.patch < remote.patch;
+}
+
+void sync_version(const Config& config, const SyncRequest& request, const TypeFolders& folders)
+{
+    if (!config.stowline) {
+        throw Error("Stowline not configured. Add 'stowline' section to trovela.yaml");
+    }
+    const std::string bundle_id = stowline_bundle_id(config.project);
+    const std::string channel = request.channel.value_or(config.stowline->channel);
+
+    console::out_line("{} Fetching latest version from Stowline...", console::arrow());
+    if (request.verbose) {
+        console::err_line("[verbose] bundle_id: {}", bundle_id);
+        console::err_line("[verbose] channel: {}", channel);
+    }
+    StowlineClient client(*config.stowline, bundle_id);
+    client.set_verbose(request.verbose);
+    const std::optional<LatestVersionResponse> latest = fetch_latest(client, channel);
+
+    const VersionStore store(config.project.type,
+                             try_load_project_type(config.project.type, folders));
+
+    if (!latest) {
+        console::out_line("  {} No remote releases found", console::warning_sign());
+        if (request.bump) {
+            const Version local = store.read();
+            const Version bumped = build_bump(local);
+            store.write(bumped);
+            print_change("Bumped", local, bumped);
+        }
+        return;
+    }
+
+    const Version remote = parse_version(fmt::format("{}+{}", latest->version, latest->build));
+    const Version local = store.read();
+    console::out_line("  {} Remote: {} ({})", cyan_arrow(), console::value(version_text(remote)),
+                      console::dimmed(latest->channel));
+    console::out_line("  {} Local:  {}", cyan_arrow(), console::dimmed(version_text(local)));
+
+    if (remote_is_ahead(local, remote)) {
+        const Version synced = request.bump ? build_bump(remote) : remote;
+        store.write(synced);
+        print_change("Synced", local, synced);
+    } else if (!request.bump) {
+        console::out_line("  {} Local version is up to date", console::check_bold());
+    } else {
+        const Version bumped = build_bump(local);
+        store.write(bumped);
+        print_change("Bumped", local, bumped);
+    }
+}
+
+void sync_version(const Config& config, const SyncRequest& request)
+{
+    sync_version(config, request, default_type_folders());
+}
+
+}  // namespace trovela

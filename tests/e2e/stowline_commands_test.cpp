@@ -1,0 +1,172 @@
+// `trovela upload` and `trovela sync` against the release-server stand-in on loopback.
+#include <gtest/gtest.h>
+
+#include "support/pty_session.hpp"
+#include "support/run_binary.hpp"
+#include "support/stowline_stand_in.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trovela {
+namespace {
+
+using testing::Reply;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::StowlineStandIn;
+using testing::TempDir;
+
+constexpr const char* kApiKey = "stowline-secret-4711";
+
+class StowlineCommands : public ::testing::Test {
+protected:
+    TempDir project;
+    TempDir home;
+    StowlineStandIn server;
+
+    StowlineCommands()
+    {
+        project.write("pubspec.yaml", "name: myapp\nversion: 1.2.3+45\n");
+        project.write("build/app-arm64-v8a-prod-release.apk", "arm64 build");
+        project.write("build/app-prod-release.aab", "bundle");
+    }
+
+    void configure(const std::string& api_key = kApiKey) const
+    {
+        // An `upload` section too: the release server still takes the upload.
+        project.write("trovela.yaml",
+                      "project:\n  name: myapp\n  bundle_id: com.example.myapp\n"
+                      "flavors:\n  prod:\n    build_commands: [echo]\n"
+                      "    output_paths: [\"build/*-{flavor}-*\"]\n"
+                      "upload:\n  host: 127.0.0.1\n  username: nobody\n  remote_dir: up\n"
+                      "stowline:\n  api_url: " +
+                          server.url() + "/\n  channel: beta\n  api_key: \"" + api_key + "\"\n");
+    }
+
+    RunResult run(const std::vector<std::string>& args) const
+    {
+        RunOptions options;
+        options.directory = project.path();
+        options.env.emplace_back("HOME", home.path().string());
+        options.env.emplace_back("XDG_CONFIG_HOME", home.path().string());
+        options.env.emplace_back("APPDATA", std::nullopt);
+        options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
+        return testing::run_trovela(args, options);
+    }
+};
+
+TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
+{
+    configure();
+    server.enqueue(testing::kStandInInit,
+                   Reply::json(507, testing::api_error_body("QUOTA", "Storage full")));
+    const RunResult result = run({"--verbose", "upload", "-f", "prod", "-c", "nightly"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    // Which artifact meets the refusal depends on the order discovery finds them in.
+    const std::vector<testing::StoredFile> stored = server.stored_files();
+    ASSERT_EQ(stored.size(), 1u);
+    const bool bundle_stored = stored[0].bytes == "bundle";
+    const std::string ok_arch = bundle_stored ? "bundle" : "arm64-v8a";
+    const std::string failed_arch = bundle_stored ? "arm64-v8a" : "bundle";
+    EXPECT_TRUE(result.out.starts_with("→ Uploading to Stowline...\n")) << result.out;
+    EXPECT_NE(result.out.find("  ✗ " + failed_arch + " - Init failed: QUOTA - Storage full\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  ✓ " + ok_arch + " → " + server.download_url_of("file-2") + "\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("[verbose]"), std::string::npos);
+
+    EXPECT_NE(result.err.find("[verbose] Stowline config:\n[verbose]   api_url: " + server.url() +
+                              "/\n[verbose]   bundle_id: com.example.myapp\n"
+                              "[verbose]   channel: nightly\n"
+                              "[verbose]   chunk_size: 10485760 bytes\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("[verbose] Results: [{\"local_path\":"), std::string::npos);
+    EXPECT_NE(result.err.find("\"version_id\":1002,\"file_uuid\":\"file-2\",\"success\":true"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find(kApiKey), std::string::npos);
+    EXPECT_EQ(result.out.find(kApiKey), std::string::npos);
+    EXPECT_NE(stored[0].complete_body.find("\"channel\":\"nightly\""), std::string::npos);
+    EXPECT_NE(stored[0].complete_body.find("\"build_number\":45"), std::string::npos);
+}
+
+TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
+{
+    configure();
+    testing::PtyOptions options;
+    options.directory = project.path();
+    options.env = {{"HOME", home.path().string()},
+                   {"XDG_CONFIG_HOME", home.path().string()},
+                   {"APPDATA", std::nullopt},
+                   {"TROVELA_CONFIG", std::nullopt}};
+    testing::PtySession session({"upload", "-f", "prod"}, options);
+    EXPECT_EQ(session.wait(), 0) << session.output();
+    const std::string screen = session.screen();
+    for (const char* bar : {"[########################################] 11 B/11 B",
+                            "[########################################] 6 B/6 B"}) {
+        EXPECT_NE(screen.find(bar), std::string::npos) << screen;
+    }
+    EXPECT_NE(screen.find("✓ bundle → " + server.url() + "/files/"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(kApiKey), std::string::npos);
+}
+
+TEST_F(StowlineCommands, UploadWithoutAnApiKeyFailsBeforeSendingAnything)
+{
+    configure("");
+    const RunResult result = run({"upload", "-f", "prod"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "→ Uploading to Stowline...\n");
+    EXPECT_EQ(result.err,
+              "Error: Stowline API key is not configured. Add api_key to stowline section in "
+              "trovela.yaml or trovela.local.yaml\n");
+    EXPECT_EQ(server.requests().size(), 0u);
+}
+
+TEST_F(StowlineCommands, SyncTakesTheServersVersionAndBumpsIt)
+{
+    configure();
+    server.set_latest(Reply::json(
+        200, R"({"version": "1.3.0", "build": 2, "versionString": "1.3.0+2", "channel": "beta"})"));
+    const RunResult result = run({"--verbose", "sync"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "→ Fetching latest version from Stowline...\n"
+              "  → Remote: 1.3.0+2 (beta)\n"
+              "  → Local:  1.2.3+45\n"
+              "  ✓ Synced: 1.2.3+45 → 1.3.0+3\n");
+    EXPECT_EQ(project.read("pubspec.yaml"), "name: myapp\nversion: 1.3.0+3\n");
+    EXPECT_TRUE(
+        result.err.starts_with("[verbose] bundle_id: com.example.myapp\n"
+                               "[verbose] channel: beta\n"
+                               "[verbose] GET " +
+                               server.url() +
+                               "/api/check/com.example.myapp/latest?channel=beta\n"
+                               "[verbose] Response status: 200 OK\n"))
+        << result.err;
+    EXPECT_EQ(result.err.find(kApiKey), std::string::npos);
+
+    server.set_latest(Reply::json(404, testing::api_error_body("NOT_FOUND", "none")));
+    const RunResult none = run({"sync", "--channel", "alpha", "--bump"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out,
+              "→ Fetching latest version from Stowline...\n"
+              "  ⚠ No remote releases found\n"
+              "  ✓ Bumped: 1.3.0+3 → 1.3.0+4\n");
+    EXPECT_EQ(server.requests().back().query_value("channel"), "alpha");
+}
+
+TEST_F(StowlineCommands, SyncWithoutAStowlineSectionFails)
+{
+    project.write("trovela.yaml", "project:\n  name: myapp\n");
+    const RunResult result = run({"sync"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Error: Stowline not configured. Add 'stowline' section to trovela.yaml\n");
+}
+
+}  // namespace
+}  // namespace trovela
