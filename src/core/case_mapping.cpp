@@ -130,4 +130,13 @@ std::string uppercase_first(std::string_view text)
     return utf8::encode(uppercase(first.front())) + std::string(text.substr(length));
 }
 
+std::string to_uppercase(std::string_view text)
+{
+    std::u32string upper;
+    for (const char32_t c : utf8::decode(text)) {
+        upper += uppercase(c);
+    }
+    return utf8::encode(upper);
+}
+
 }  // namespace trovela

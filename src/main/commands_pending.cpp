@@ -15,11 +15,6 @@ namespace {
 
 }  // namespace
 
-void run_notify_command(const Config&, const NotifyCommand&)
-{
-    not_available("The 'notify' command");
-}
-
 void run_run_command(const Config&, const RunCommand&, bool)
 {
     not_available("The release pipeline ('run' and the flavor shortcut)");

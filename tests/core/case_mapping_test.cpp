@@ -30,5 +30,24 @@ TEST(UppercaseFirst, MapsTheFirstCharacterByTheFullUnicodeMapping)
     }
 }
 
+TEST(ToUppercase, MapsEveryCharacterByTheFullUnicodeMapping)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"prod", "PROD"},
+        {"staging-2", "STAGING-2"},
+        {"", ""},
+        {"straße", "STRASSE"},
+        {"ﬁnal ǆ ᾳ", "FINAL Ǆ ΑΙ"},
+        {"éclair дев", "ÉCLAIR ДЕВ"},
+        {"名前", "名前"},
+        {"a\xFF"
+         "b",
+         "A\uFFFDB"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(to_uppercase(text), expected) << text;
+    }
+}
+
 }  // namespace
 }  // namespace trovela

@@ -151,4 +151,52 @@ std::vector<std::string> head_changed_paths(const fs::path& folder)
     return paths;
 }
 
+std::string head_id(const fs::path& folder)
+{
+    const GitRepository repository = open(folder);
+    return git_oid_tostr_s(git_commit_id(head_commit(repository.get()).get()));
+}
+
+std::string make_commit(const fs::path& folder, const std::string& message,
+                        const std::vector<std::string>& parent_ids)
+{
+    const GitRepository repository = open(folder);
+    git_tree* tree_handle = nullptr;
+    ok(git_commit_tree(&tree_handle, head_commit(repository.get()).get()), "tree");
+    const GitTree tree(tree_handle);
+    std::vector<GitCommit> parents;
+    std::vector<const git_commit*> parent_pointers;
+    for (const std::string& parent_id : parent_ids) {
+        git_oid id{};
+        ok(git_oid_fromstr(&id, parent_id.c_str()), "parent id");
+        git_commit* parent = nullptr;
+        ok(git_commit_lookup(&parent, repository.get(), &id), "parent");
+        GitCommit owner(parent);
+        parents.push_back(std::move(owner));
+        parent_pointers.push_back(parent);
+    }
+    git_signature* signature_handle = nullptr;
+    ok(git_signature_now(&signature_handle, "Setup", "setup@example.com"), "signature");
+    const GitSignature signature(signature_handle);
+    git_oid commit_id{};
+    ok(git_commit_create(&commit_id, repository.get(), nullptr, signature.get(), signature.get(),
+                         nullptr, message.c_str(), tree.get(), parent_pointers.size(),
+                         parent_pointers.data()),
+       "commit");
+    return git_oid_tostr_s(&commit_id);
+}
+
+void move_head(const fs::path& folder, const std::string& id)
+{
+    const GitRepository repository = open(folder);
+    git_oid target{};
+    ok(git_oid_fromstr(&target, id.c_str()), "id");
+    git_reference* head_handle = nullptr;
+    ok(git_repository_head(&head_handle, repository.get()), "HEAD");
+    const GitReference head(head_handle);
+    git_reference* moved = nullptr;
+    ok(git_reference_set_target(&moved, head.get(), &target, "test: move"), "move");
+    const GitReference moved_owner(moved);
+}
+
 }  // namespace trovela::testing

@@ -26,4 +26,13 @@ std::string head_file(const std::filesystem::path& folder, const std::string& pa
 // The paths that HEAD changed against its first parent, sorted.
 std::vector<std::string> head_changed_paths(const std::filesystem::path& folder);
 
+// The full id of HEAD's commit, 40 lowercase hex digits.
+std::string head_id(const std::filesystem::path& folder);
+// Makes a commit with HEAD's tree, `message` and the given parents (ids), without moving any
+// reference; returns its id. Branches and merges are built from these.
+std::string make_commit(const std::filesystem::path& folder, const std::string& message,
+                        const std::vector<std::string>& parent_ids);
+// Points the current branch at commit `id`, like a hard reset without touching the files.
+void move_head(const std::filesystem::path& folder, const std::string& id);
+
 }  // namespace trovela::testing

@@ -1,0 +1,126 @@
+#include "discord/notification.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/strict_json.hpp"
+#include "support/capture.hpp"
+#include "support/webhook_sink.hpp"
+
+namespace trovela {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using testing::RecordedRequest;
+using testing::Reply;
+
+using testing::WebhookSink;
+
+// A sink whose webhooks "404" and "500" answer so, and "drop" closes the connection.
+void script_failures(WebhookSink& sink)
+{
+    sink.answer("404", Reply::json(404, R"({"message":"Unknown Webhook","code":10015})"));
+    sink.answer("500", Reply::text(500, "oops"));
+    sink.answer("drop", Reply::drop_connection());
+}
+
+ReleaseFacts sample_facts()
+{
+    ReleaseFacts facts;
+    facts.project_name = "WeatherNow";
+    facts.version = Version{1, 4, 3, 18};
+    facts.flavor = "prod";
+    facts.results = {UploadResult{"a.apk", "/srv/a.apk", std::nullopt, "arm64-v8a", true, {}}};
+    return facts;
+}
+
+DiscordConfig with_webhooks(std::vector<std::string> webhooks)
+{
+    DiscordConfig discord;
+    discord.webhooks = std::move(webhooks);
+    return discord;
+}
+
+TEST(SendReleaseNotification, PostsTheMessageToEachWebhookInOrder)
+{
+    const WebhookSink sink;
+    send_release_notification(with_webhooks({sink.url("second"), "", sink.url("first")}),
+                              sample_facts());
+    EXPECT_EQ(sink.called(), (std::vector<std::string>{"second", "first"}));
+    const std::vector<RecordedRequest> requests = sink.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].body, requests[1].body);
+    for (const RecordedRequest& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.header("Content-Type"), "application/json");
+        const nlohmann::json body = parse_strict_json(request.body);
+        const nlohmann::json& embed = body.at("embeds").at(0);
+        EXPECT_THAT(embed.at("timestamp").get<std::string>(),
+                    MatchesRegex(R"(20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:)"
+                                 R"([0-6][0-9]\.[0-9][0-9][0-9]Z)"));
+        EXPECT_EQ(embed.at("fields").size(), 4U);
+        EXPECT_EQ(embed.at("footer").at("text"), "trovela • WeatherNow");
+    }
+}
+
+TEST(SendReleaseNotification, NothingIsSentWithoutAUsableWebhook)
+{
+    for (const auto& webhooks : {std::vector<std::string>{}, std::vector<std::string>{"", ""}}) {
+        EXPECT_NO_THROW(send_release_notification(with_webhooks(webhooks), sample_facts()));
+    }
+}
+
+TEST(SendReleaseNotification, StopsAtTheFirstFailureAndNeverShowsTheToken)
+{
+    WebhookSink sink;
+    script_failures(sink);
+    struct Case {
+        std::string failing;
+        std::vector<std::string> called;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {sink.url("404"),
+         {"first", "404"},
+         "Discord webhook returned error status | HTTP status 404 Not Found from " +
+             sink.masked_url("404")},
+        {sink.url("500"),
+         {"first", "500"},
+         "Discord webhook returned error status | HTTP status 500"},
+        {sink.url("drop"), {"first", "drop"}, "Failed to send Discord webhook to http://"},
+        {"discord.com/api/webhooks/9/" + std::string(testing::kWebhookToken),
+         {"first"},
+         "Failed to send Discord webhook to discord.com/api/webhooks/9/*** | "
+         "POST discord.com/api/webhooks/9/*** failed | "
+         "The URL must begin with http:// or https://"},
+        {"http://127.0.0.1:1/api/webhooks/9/" + std::string(testing::kWebhookToken),
+         {"first"},
+         "Failed to send Discord webhook to http://127.0.0.1:1/api/webhooks/9/*** | "
+         "POST http://127.0.0.1:1/api/webhooks/9/*** failed | "},
+    };
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        const std::string failure = testing::failure_text([&] {
+            send_release_notification(
+                with_webhooks({sink.url("first"), c.failing, sink.url("third")}), sample_facts());
+        });
+        EXPECT_THAT(failure, HasSubstr(c.error)) << c.failing;
+        EXPECT_THAT(failure, Not(HasSubstr(std::string(testing::kWebhookToken))));
+        const std::vector<std::string> called = sink.called();
+        std::vector<std::string> now_called(called.begin() + static_cast<std::ptrdiff_t>(seen),
+                                            called.end());
+        // libcurl resends once on a fresh connection when a kept-alive one is closed.
+        if (now_called.size() == 3 && now_called[2] == "drop") {
+            now_called.pop_back();
+        }
+        EXPECT_EQ(now_called, c.called) << c.failing;
+        seen = called.size();
+    }
+}
+
+}  // namespace
+}  // namespace trovela
