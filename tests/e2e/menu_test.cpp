@@ -92,6 +92,19 @@ TEST_F(Menu, BumpWithTheDefaultAnswersBumpsWithoutCommitAndEnds)
     EXPECT_EQ(session.output().find("Goodbye"), std::string::npos);
 }
 
+TEST_F(Menu, OneFlavorIsTakenWithoutAskingAndAnItemsErrorEndsTheMenu)
+{
+    dir.write("trovela.yaml", kConfig);  // one flavor, no discord section
+    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    PtySession session(std::vector<std::string>{}, options());
+    session.expect(kMenuPrompt);
+    session.send(down(3));  // Send notification
+    session.expect("Error: No Discord configuration found");
+    EXPECT_EQ(session.wait(), 1);
+    EXPECT_EQ(session.output().find("Select flavor"), std::string::npos);
+    EXPECT_TRUE(testing::is_cooked(session.mode()));
+}
+
 TEST_F(Menu, WithoutConfigurationTheWizardStarts)
 {
     PtySession session(std::vector<std::string>{}, options());
