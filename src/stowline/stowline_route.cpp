@@ -10,7 +10,7 @@ namespace trovela {
 std::vector<ServerUploadResult> upload_to_stowline(
     const Config& config, const std::vector<UploadMapping>& mappings, const Version& version,
     const std::optional<std::string>& channel, const std::optional<std::string>& changelog,
-    bool verbose, const ChunkedUploadOptions& options)
+    bool verbose, VerboseSettings shown, const ChunkedUploadOptions& options)
 {
     const StowlineConfig& stowline = *config.stowline;
     console::out_line("{} Uploading to Stowline...", console::arrow());
@@ -20,7 +20,9 @@ std::vector<ServerUploadResult> upload_to_stowline(
         console::err_line("[verbose]   api_url: {}", mask_url_credentials(stowline.api_url));
         console::err_line("[verbose]   bundle_id: {}", bundle_id);
         console::err_line("[verbose]   channel: {}", channel.value_or(stowline.channel));
-        console::err_line("[verbose]   chunk_size: {} bytes", stowline.chunk_size);
+        if (shown == VerboseSettings::all) {
+            console::err_line("[verbose]   chunk_size: {} bytes", stowline.chunk_size);
+        }
     }
     StowlineClient client(stowline, bundle_id);
     client.set_verbose(verbose);

@@ -59,7 +59,7 @@ SftpSettings sftp_settings_from(const Config& config, bool verbose)
 
 std::vector<UploadResult> upload_over_sftp(const Config& config,
                                            const std::vector<UploadMapping>& mappings, bool verbose,
-                                           const ProgressFactory& progress)
+                                           VerboseSettings shown, const ProgressFactory& progress)
 {
     if (!config.upload) {
         throw Error("No upload configuration found (neither Stowline nor SFTP configured)");
@@ -73,10 +73,12 @@ std::vector<UploadResult> upload_over_sftp(const Config& config,
         console::err_line("[verbose]   username: {}", upload.username);
         console::err_line("[verbose]   remote_dir: {}", upload.remote_dir);
         console::err_line("[verbose]   password set: {}", upload.password.has_value());
-        console::err_line("[verbose]   private_key: {}",
-                          upload.private_key
-                              ? "Some(" + quoted_for_display(*upload.private_key) + ")"
-                              : std::string("None"));
+        if (shown == VerboseSettings::all) {
+            console::err_line("[verbose]   private_key: {}",
+                              upload.private_key
+                                  ? "Some(" + quoted_for_display(*upload.private_key) + ")"
+                                  : std::string("None"));
+        }
     }
     return upload_via_sftp(sftp_settings_from(config, verbose), mappings, progress);
 }

@@ -6,6 +6,7 @@
 
 #include "config/config.hpp"
 #include "upload/sftp_upload.hpp"
+#include "upload/verbose_settings.hpp"
 
 namespace trovela {
 
@@ -13,11 +14,12 @@ namespace trovela {
 SftpSettings sftp_settings_from(const Config& config, bool verbose);
 
 // Sends `mappings` over SFTP: prints "→ Uploading via SFTP...", in verbose mode the
-// settings (never the password itself), and returns one result per mapping. Throws
-// "No upload configuration found (neither Stowline nor SFTP configured)" without an
-// `upload` section, and the transfer's errors.
+// settings (never the password itself; the key file unless `shown` is brief), and returns one
+// result per mapping. Throws "No upload configuration found (neither Stowline nor SFTP configured)"
+// without an `upload` section, and the transfer's errors.
 std::vector<UploadResult> upload_over_sftp(const Config& config,
                                            const std::vector<UploadMapping>& mappings, bool verbose,
+                                           VerboseSettings shown = VerboseSettings::all,
                                            const ProgressFactory& progress = terminal_progress());
 
 // `text` as a double-quoted string with backslash escapes, as the verbose settings show

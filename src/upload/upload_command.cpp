@@ -11,24 +11,39 @@
 
 namespace trovela {
 
-UploadPlan plan_upload(const Config& config, const std::string& flavor, bool verbose)
+const FlavorConfig& configured_flavor(const Config& config, const std::string& flavor)
 {
     const FlavorConfig* flavor_config = find_flavor(config, flavor);
     if (flavor_config == nullptr) {
         throw Error(fmt::format("Flavor '{}' not found in config", flavor));
     }
-    const std::string_view type = config.project.type;
-    UploadPlan plan;
-    plan.version =
-        read_builtin_version(std::string(builtin_version_file(type)), builtin_version_kind(type));
-    const std::vector<std::string> candidates =
-        discover_artifacts(flavor_config->output_paths, flavor, semver_text(plan.version));
+    return *flavor_config;
+}
+
+std::vector<std::string> find_flavor_artifacts(const FlavorConfig& flavor_config,
+                                               const std::string& flavor, const Version& version,
+                                               bool verbose)
+{
+    std::vector<std::string> candidates =
+        discover_artifacts(flavor_config.output_paths, flavor, semver_text(version));
     if (verbose) {
         console::err_line("[verbose] Found {} files to upload:", candidates.size());
         for (const std::string& path : candidates) {
             console::err_line("[verbose]   - {}", path);
         }
     }
+    return candidates;
+}
+
+UploadPlan plan_upload(const Config& config, const std::string& flavor, bool verbose)
+{
+    const FlavorConfig& flavor_config = configured_flavor(config, flavor);
+    const std::string_view type = config.project.type;
+    UploadPlan plan;
+    plan.version =
+        read_builtin_version(std::string(builtin_version_file(type)), builtin_version_kind(type));
+    const std::vector<std::string> candidates =
+        find_flavor_artifacts(flavor_config, flavor, plan.version, verbose);
     if (candidates.empty()) {
         throw Error("No files found matching the configured patterns");
     }

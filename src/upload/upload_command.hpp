@@ -22,6 +22,15 @@ struct UploadPlan {
 // patterns".
 UploadPlan plan_upload(const Config& config, const std::string& flavor, bool verbose);
 
+// The flavor `flavor`; throws "Flavor '{}' not found in config" when it is not configured.
+const FlavorConfig& configured_flavor(const Config& config, const std::string& flavor);
+
+// The artifacts of `flavor_config` (named `flavor`) for `version`, each listed in verbose
+// mode. Throws "Invalid glob pattern: {}".
+std::vector<std::string> find_flavor_artifacts(const FlavorConfig& flavor_config,
+                                               const std::string& flavor, const Version& version,
+                                               bool verbose);
+
 // True when the release server takes the upload: a `stowline` section exists and SFTP is
 // not forced.
 bool uses_release_server(const Config& config, bool force_sftp);

@@ -1,0 +1,82 @@
+// The release pipeline and its bump, build and notify steps.
+#include "main/run_pipeline.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "build/runner.hpp"
+#include "core/console.hpp"
+#include "discord/notification.hpp"
+#include "discord/notify.hpp"
+#include "version/bump.hpp"
+#include "version/project_type.hpp"
+#include "version/version_files.hpp"
+
+namespace trovela {
+
+namespace {
+
+Version read_project_version(const Config& config)
+{
+    const std::string_view type = config.project.type;
+    return read_builtin_version(builtin_version_file(type), builtin_version_kind(type));
+}
+
+Version bump_step(const Config& config, const RunRequest& request)
+{
+    if (!request.no_bump) {
+        run_bump(effective_bump_type(request.bump_type, config.project.type), config, false);
+    }
+    return read_project_version(config);
+}
+
+bool notifies(const Config& config, const RunRequest& request)
+{
+    return !request.no_notify && config.discord && !config.discord->webhooks.empty();
+}
+
+void notify_step(const Config& config, const RunRequest& request, const Version& version,
+                 std::vector<UploadResult> results)
+{
+    ReleaseFacts facts;
+    facts.project_name = config.project.name;
+    facts.version = version;
+    facts.flavor = request.flavor;
+    facts.results = std::move(results);
+    facts.commits = commits_to_announce(config);
+
+    console::out_line("{} Sending notification...", console::arrow());
+    send_release_notification(*config.discord, facts);
+    remember_notified_commit(config);
+    console::out_line("  {} Notification sent!", console::check());
+}
+
+}  // namespace
+
+void run_pipeline(const Config& config, const RunRequest& request)
+{
+    const auto start = std::chrono::steady_clock::now();
+    console::out_line("");
+    console::out_line("{}", console::banner(fmt::format("trovela • {} • {}", config.project.name,
+                                                        request.flavor)));
+    console::out_line("");
+
+    const Version version = bump_step(config, request);
+    if (!request.no_build) {
+        run_build(config, request.flavor);
+    }
+    std::vector<UploadResult> results;
+    if (!request.no_upload && (config.upload || config.stowline)) {
+        results = run_upload_step(config, request, version);
+    }
+    if (notifies(config, request)) {
+        notify_step(config, request, version, std::move(results));
+    }
+
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    console::out_line("");
+    console::out_line("{} Pipeline completed in {:.1f}s", console::check_bold(), elapsed.count());
+}
+
+}  // namespace trovela

@@ -1,0 +1,33 @@
+// The release pipeline: bump, build, upload, notify, each of which can be skipped, with the
+// version and the upload results carried from step to step.
+#pragma once
+
+#include <vector>
+
+#include "config/config.hpp"
+#include "main/cli.hpp"
+#include "upload/upload_result.hpp"
+#include "version/version.hpp"
+
+namespace trovela {
+
+// The inputs of one run: the options of `run` (the flavor shortcut sets only the flavor, the
+// bump type and the channel) and the verbose flag.
+struct RunRequest : RunCommand {
+    bool verbose = false;
+};
+
+// Runs the steps in order and prints the banner, each step's lines and the completion line.
+// The first error ends the run (nothing done before is undone); a file that fails to upload
+// does not. The flavor is not checked beforehand: a flavor that is not configured fails in
+// the build step, or in the upload step when the build is skipped.
+void run_pipeline(const Config& config, const RunRequest& request);
+
+// The upload step: discovers the flavor's artifacts of `version`, sends them to the release
+// server (or over SFTP when forced or when there is no `stowline` section) and prints a line
+// per file. Nothing found is a warning; no upload section for the chosen route skips the
+// step. Returns one result per file.
+std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest& request,
+                                          const Version& version);
+
+}  // namespace trovela

@@ -1,0 +1,42 @@
+// The pipeline's upload step: more forgiving than the upload command, and quieter.
+#include "core/console.hpp"
+#include "main/run_pipeline.hpp"
+#include "stowline/stowline_route.hpp"
+#include "upload/artifacts.hpp"
+#include "upload/sftp_route.hpp"
+#include "upload/upload_command.hpp"
+#include "upload/upload_report.hpp"
+
+namespace trovela {
+
+std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest& request,
+                                          const Version& version)
+{
+    const FlavorConfig& flavor = configured_flavor(config, request.flavor);
+    const std::vector<std::string> found =
+        find_flavor_artifacts(flavor, request.flavor, version, request.verbose);
+    if (found.empty()) {
+        console::out_line("  {} No files found", console::warning_sign());
+        return {};
+    }
+    const std::vector<UploadMapping> mappings =
+        build_upload_mappings(config, request.flavor, version, found);
+
+    std::vector<UploadResult> results;
+    if (!config.stowline || request.sftp) {
+        if (!config.upload) {
+            return {};
+        }
+        results = upload_over_sftp(config, mappings, request.verbose, VerboseSettings::brief);
+    } else {
+        for (const ServerUploadResult& result :
+             upload_to_stowline(config, mappings, version, request.channel, request.changelog,
+                                request.verbose, VerboseSettings::brief)) {
+            results.push_back(to_upload_result(result));
+        }
+    }
+    report_upload_results(results, false);
+    return results;
+}
+
+}  // namespace trovela
