@@ -105,6 +105,28 @@ TEST_F(Menu, OneFlavorIsTakenWithoutAskingAndAnItemsErrorEndsTheMenu)
     EXPECT_TRUE(testing::is_cooked(session.mode()));
 }
 
+TEST_F(Menu, BuildOnlyWithoutBumpBuildsAndEnds)
+{
+    dir.write("trovela.yaml", R"(project:
+  name: Demo
+flavors:
+  prod:
+    build_commands: [touch built-by-menu]
+    output_paths: [build/*.apk]
+)");
+    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    PtySession session(std::vector<std::string>{}, options());
+    session.expect(kMenuPrompt);
+    session.send(down(1));  // Build only
+    session.expect("Bump version before building?");
+    session.send("n");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "built-by-menu"));
+    EXPECT_EQ(dir.read("pubspec.yaml"), "name: demo\nversion: 1.2.3+4\n");
+    EXPECT_EQ(session.output().find(kMenuPrompt, session.output().find("Bump version before")),
+              std::string::npos);
+}
+
 TEST_F(Menu, WithoutConfigurationTheWizardStarts)
 {
     PtySession session(std::vector<std::string>{}, options());
