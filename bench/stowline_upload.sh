@@ -24,16 +24,9 @@ for tool in curl g++ pkg-config; do
         exit 1
     fi
 done
-if [ ! -x /usr/bin/time ]; then
-    echo "bench: /usr/bin/time is missing (Debian package 'time')" >&2
-    exit 1
-fi
-
-echo "Building trovela in $build_dir ..." >&2
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVELA_TESTS=OFF \
-    >/dev/null
-cmake --build "$build_dir" --target trovela >/dev/null
-trovela=$build_dir/trovela
+. "$root/bench/lib.sh"
+require_time
+build_trovela
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovela-bench-XXXXXX")
 server_pid=
