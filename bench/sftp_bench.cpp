@@ -1,5 +1,5 @@
 // Uploads one file with upload_via_sftp and prints the seconds it took and the peak memory.
-// Usage: trovela_sftp_bench HOST PORT USER KEY FILE WINDOW_BYTES
+// Usage: trovela_sftp_bench HOST PORT USER KEY FILE WINDOW_BYTES|auto
 #include <sys/resource.h>
 
 #include <chrono>
@@ -13,7 +13,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER KEY FILE WINDOW_BYTES\n", argv[0]);
+        std::fprintf(stderr, "usage: %s HOST PORT USER KEY FILE WINDOW_BYTES|auto\n", argv[0]);
         return 2;
     }
     trovela::SftpSettings settings;
@@ -23,7 +23,9 @@ int main(int argc, char** argv)
     settings.private_key = argv[4];
     settings.remote_dir = ".";
     trovela::SftpLimits limits;
-    limits.write_window = std::stoull(argv[6]);
+    if (std::string(argv[6]) != "auto") {
+        limits.write_window = std::stoull(argv[6]);
+    }
     const auto start = std::chrono::steady_clock::now();
     try {
         const auto results =

@@ -5,7 +5,8 @@
 # Also the peak memory of trovela for a small and the large file.
 #
 # Usage: bench/sftp_upload.sh BUILD_DIR [SIZE_MIB] [RUNS]
-#   WINDOWS="65536 1048576 ..." also times upload_via_sftp with each write window.
+#   WINDOWS="65536 1048576 ..." also times upload_via_sftp with each fixed write window
+#   ("auto": the window trovela derives from the measured round trip).
 # Needs root (sshd, the network namespace) and openssh-server/openssh-client.
 set -eu
 
@@ -145,6 +146,8 @@ if [ "${TROVELA_BENCH_INSIDE:-}" = delayed ]; then
     relay_pid=$!
     sleep 0.2
     compare "20 ms round trip (relay, 10 ms each way)" "$relay_port"
+    echo "peak memory of trovela upload at 20 ms: 16 MiB file $(peak_kib "$work/small.bin") KiB," \
+        "${size_mib} MiB file $(peak_kib "$work/project/build/big-bench.bin") KiB"
     kill "$relay_pid" "$sshd_pid"
     exit 0
 fi

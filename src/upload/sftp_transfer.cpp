@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <random>
 
 #include "core/error.hpp"
 #include "upload/sftp_paths.hpp"
+#include "upload/sftp_write_window.hpp"
 
 namespace trovela {
 
@@ -157,6 +159,23 @@ std::optional<std::string> move_into_place(SftpConnection& connection, const std
     return fmt::format("Failed to move the uploaded file into place: {}", error);
 }
 
+// The shortest of the laps timed since construction.
+class RoundTripClock {
+public:
+    void lap()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        shortest_ = std::min<std::chrono::nanoseconds>(shortest_, now - last_);
+        last_ = now;
+    }
+
+    std::chrono::nanoseconds shortest() const { return shortest_; }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds shortest_ = std::chrono::nanoseconds::max();
+};
+
 UploadResult failed(UploadResult result, std::string error)
 {
     result.success = false;
@@ -188,6 +207,9 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
 
     LIBSSH2_SFTP* sftp = connection.sftp.get();
     const std::string temporary = temporary_remote_path(result.remote_path, random_token());
+    // Opening and setting the mode are one round trip each; the quicker of the two tells
+    // how far away the server is, and so how much to keep in flight.
+    RoundTripClock clock;
     SftpFile remote(libssh2_sftp_open_ex(
         sftp, temporary.data(), static_cast<unsigned>(temporary.size()),
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE));
@@ -198,13 +220,16 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     }
     // The server applies its umask to the mode given at creation; the files are meant to be
     // readable by all, as a download folder needs.
+    clock.lap();
     LIBSSH2_SFTP_ATTRIBUTES mode{};
     mode.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
     mode.permissions = 0644;
     libssh2_sftp_fsetstat(remote.get(), &mode);
+    clock.lap();
+    const std::size_t window = limits.write_window.value_or(write_window_for(clock.shortest()));
 
     std::optional<std::string> error =
-        copy_to_remote(connection, local.get(), remote.get(), limits.write_window, *progress);
+        copy_to_remote(connection, local.get(), remote.get(), window, *progress);
     if (close_sftp_file(remote) != 0 && !error) {
         error = failure_text(connection);
     }

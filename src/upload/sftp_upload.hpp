@@ -31,12 +31,9 @@ struct SftpSettings {
 struct SftpLimits {
     std::chrono::milliseconds connect_timeout{30000};  // per address
     std::chrono::milliseconds io_timeout{60000};       // a stalled connection fails after this
-    // Bytes handed to libssh2 per write. libssh2 sends everything it is handed before it
-    // waits for the first acknowledgement, so this is how much is in flight. 1 MiB was the
-    // fastest on loopback; more than that made libssh2 stall for 50-200 ms at a time
-    // against OpenSSH's 2 MiB channel window, and 64 KiB was five to twenty times slower
-    // with 20 ms of round trip. bench/sftp_upload.sh measures.
-    std::size_t write_window = 1024 * 1024;
+    // Bytes kept in flight per file. Unset, it follows the round trip measured on the file's
+    // first requests (sftp_write_window.hpp).
+    std::optional<std::size_t> write_window;
 };
 
 // Connects, checks the server's host key, logs in by exactly one method (key file, else
