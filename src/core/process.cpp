@@ -59,7 +59,7 @@ constexpr size_t kPipeSize = 1 << 20;
 constexpr std::chrono::milliseconds kGatherPause{1};
 // Texts kept for reuse: allocating fresh ones for every read would make the system clear
 // new memory for all output twice.
-constexpr size_t kMaxSpareTexts = 8;
+constexpr size_t kMaxSpareTexts = 2;
 
 }  // namespace
 
