@@ -165,15 +165,15 @@ public:
     void lap()
     {
         const auto now = std::chrono::steady_clock::now();
-        shortest_ = std::min<std::chrono::nanoseconds>(shortest_, now - last_);
-        last_ = now;
+        m_shortest = std::min<std::chrono::nanoseconds>(m_shortest, now - m_last);
+        m_last = now;
     }
 
-    std::chrono::nanoseconds shortest() const { return shortest_; }
+    std::chrono::nanoseconds shortest() const { return m_shortest; }
 
 private:
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-    std::chrono::nanoseconds shortest_ = std::chrono::nanoseconds::max();
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds m_shortest = std::chrono::nanoseconds::max();
 };
 
 UploadResult failed(UploadResult result, std::string error)
