@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/file.hpp"
+#include "core/utf8.hpp"
 
 namespace trovela {
 
@@ -40,25 +41,6 @@ std::string_view trim_http_space(std::string_view text)
         text.remove_suffix(1);
     }
     return text;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // UTF-8 with every maximal ill-formed subsequence replaced by one U+FFFD, the rule of the
@@ -129,9 +111,9 @@ std::string decode_windows_1252(std::string_view bytes)
     for (const char byte : bytes) {
         const auto value = static_cast<std::uint8_t>(byte);
         if (value >= 0x80 && value <= 0x9F) {
-            append_utf8(out, kWindows1252High[value - 0x80]);
+            utf8::append(out, kWindows1252High[value - 0x80]);
         } else {
-            append_utf8(out, value);
+            utf8::append(out, value);
         }
     }
     return out;
@@ -155,7 +137,7 @@ std::string decode_utf16(std::string_view bytes, Endian endian)
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < bytes.size()) {
             const char32_t next = unit_at(i);
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 i += 2;
                 continue;
             }
@@ -163,7 +145,7 @@ std::string decode_utf16(std::string_view bytes, Endian endian)
         if (unit >= 0xD800 && unit <= 0xDFFF) {
             out += kReplacement;  // an unpaired surrogate
         } else {
-            append_utf8(out, unit);
+            utf8::append(out, unit);
         }
     }
     if (i < bytes.size()) {

@@ -159,23 +159,6 @@ std::optional<std::string> move_into_place(SftpConnection& connection, const std
     return fmt::format("Failed to move the uploaded file into place: {}", error);
 }
 
-// The shortest of the laps timed since construction.
-class RoundTripClock {
-public:
-    void lap()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        m_shortest = std::min<std::chrono::nanoseconds>(m_shortest, now - m_last);
-        m_last = now;
-    }
-
-    std::chrono::nanoseconds shortest() const { return m_shortest; }
-
-private:
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-    std::chrono::nanoseconds m_shortest = std::chrono::nanoseconds::max();
-};
-
 UploadResult failed(UploadResult result, std::string error)
 {
     result.success = false;
@@ -209,7 +192,8 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     const std::string temporary = temporary_remote_path(result.remote_path, random_token());
     // Opening and setting the mode are one round trip each; the quicker of the two tells
     // how far away the server is, and so how much to keep in flight.
-    RoundTripClock clock;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point opening = Clock::now();
     SftpFile remote(libssh2_sftp_open_ex(
         sftp, temporary.data(), static_cast<unsigned>(temporary.size()),
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE));
@@ -220,13 +204,13 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     }
     // The server applies its umask to the mode given at creation; the files are meant to be
     // readable by all, as a download folder needs.
-    clock.lap();
+    const Clock::time_point opened = Clock::now();
     LIBSSH2_SFTP_ATTRIBUTES mode{};
     mode.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
     mode.permissions = 0644;
     libssh2_sftp_fsetstat(remote.get(), &mode);
-    clock.lap();
-    const std::size_t window = limits.write_window.value_or(write_window_for(clock.shortest()));
+    const Clock::duration round_trip = std::min(opened - opening, Clock::now() - opened);
+    const std::size_t window = limits.write_window.value_or(write_window_for(round_trip));
 
     std::optional<std::string> error =
         copy_to_remote(connection, local.get(), remote.get(), window, *progress);

@@ -23,7 +23,7 @@ TEST(SftpWriteWindow, CoversOneRoundTripWithinItsBounds)
         {20ms, 5'368'709},  // 256 MiB/s times 20 ms, rounded down
         {32ms, 8 * MiB},
         {2s, 8 * MiB},
-        {std::chrono::nanoseconds::max(), 8 * MiB},  // nothing measured
+        {std::chrono::nanoseconds::max(), 8 * MiB},  // no overflow
     };
     for (const auto& example : cases) {
         EXPECT_EQ(write_window_for(example.round_trip), example.window)
