@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "core/file.hpp"
+#include "core/text.hpp"
 #include "core/utf8.hpp"
+#include "core/utf8_lossy.hpp"
 
 namespace trovela {
 
@@ -18,84 +20,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
-
 bool is_http_space(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-std::string_view trim_http_space(std::string_view text)
-{
-    while (!text.empty() && is_http_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_http_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// UTF-8 with every maximal ill-formed subsequence replaced by one U+FFFD, the rule of the
-// WHATWG decoder and of Unicode's recommended practice.
-std::string decode_utf8(std::string_view bytes)
-{
-    if (is_valid_utf8(bytes)) {
-        return std::string(bytes);
-    }
-    std::string out;
-    out.reserve(bytes.size() + 16);
-    const auto at = [&](size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = at(i);
-        size_t needed = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            low = lead == 0xE0 ? 0xA0 : low;
-            high = lead == 0xED ? 0x9F : high;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            low = lead == 0xF0 ? 0x90 : low;
-            high = lead == 0xF4 ? 0x8F : high;
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        // Continuation bytes are taken while they fit; the first misfit starts anew.
-        size_t end = i + 1;
-        size_t seen = 0;
-        while (seen < needed && end < bytes.size() && at(end) >= low && at(end) <= high) {
-            low = 0x80;
-            high = 0xBF;
-            ++end;
-            ++seen;
-        }
-        if (seen == needed) {
-            out.append(bytes.substr(i, end - i));
-        } else {
-            out += kReplacement;
-        }
-        i = end;
-    }
-    return out;
 }
 
 // windows-1252 at 0x80..0x9F; the five bytes it leaves undefined map to the C1 controls.
@@ -211,7 +138,7 @@ std::string charset_of_content_type(std::string_view content_type)
             ++name_end;
         }
         const std::string name =
-            ascii_lower(trim_http_space(content_type.substr(pos, name_end - pos)));
+            ascii_lower(trim_spaces_and_tabs(content_type.substr(pos, name_end - pos)));
         pos = name_end;
         if (pos >= content_type.size() || content_type[pos] == ';') {
             continue;  // a parameter without a value
@@ -231,7 +158,7 @@ std::string charset_of_content_type(std::string_view content_type)
             pos = content_type.find(';', pos);
         } else {
             const size_t end = content_type.find(';', pos);
-            value = trim_http_space(content_type.substr(pos, end - pos));
+            value = trim_spaces_and_tabs(content_type.substr(pos, end - pos));
             pos = end;
         }
         if (name == "charset") {
@@ -243,8 +170,8 @@ std::string charset_of_content_type(std::string_view content_type)
 
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return decode_utf8(bytes.substr(3));
+    if (bytes.starts_with(kUtf8Bom)) {
+        return utf8_lossy(bytes.substr(kUtf8Bom.size()));
     }
     if (bytes.starts_with("\xFF\xFE")) {
         return decode_utf16(bytes.substr(2), Endian::little);
@@ -252,9 +179,9 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset)
     if (bytes.starts_with("\xFE\xFF")) {
         return decode_utf16(bytes.substr(2), Endian::big);
     }
-    const std::string label = ascii_lower(trim_http_space(charset));
+    const std::string label = ascii_lower(trim_spaces_and_tabs(charset));
     if (label.empty() || is_one_of(label, {"utf-8", "utf8", "unicode-1-1-utf-8"})) {
-        return decode_utf8(bytes);
+        return utf8_lossy(bytes);
     }
     if (is_one_of(label, {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "latin1", "l1",
                           "us-ascii", "ascii", "ansi_x3.4-1968", "cp819", "ibm819", "windows-1252",
@@ -270,9 +197,9 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset)
     std::string out;
     if (decode_with_iconv(bytes, label, out)) {
         // iconv's own output is UTF-8; the pass below only guards against a faulty converter.
-        return decode_utf8(out);
+        return utf8_lossy(out);
     }
-    return decode_utf8(bytes);
+    return utf8_lossy(bytes);
 }
 
 }  // namespace trovela

@@ -15,6 +15,7 @@
 #include "core/charset.hpp"
 #include "core/http_status.hpp"
 #include "core/redact.hpp"
+#include "core/text.hpp"
 
 namespace trovela::http {
 
@@ -72,19 +73,6 @@ void append_line(HeaderList& list, const std::string& line)
     // The old list is now the tail of `head`, so ownership moves to the new head.
     static_cast<void>(list.release());
     list.reset(head);
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           equals_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view method_name(Method method)
@@ -184,15 +172,6 @@ size_t on_body(char* data, size_t size, size_t count, void* arg)
     }
 }
 
-std::string_view trim_header_space(std::string_view text)
-{
-    const size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
 // Called with each header line of each response (an interim 100 Continue included).
 size_t on_header_line(char* data, size_t size, size_t count, void* arg)
 {
@@ -217,11 +196,11 @@ size_t on_header_line(char* data, size_t size, size_t count, void* arg)
         } else if (line.front() == ' ' || line.front() == '\t') {
             if (!incoming->headers.empty()) {  // an obsolete folded continuation line
                 incoming->headers.back().value += ' ';
-                incoming->headers.back().value += trim_header_space(line);
+                incoming->headers.back().value += trim_spaces_and_tabs(line);
             }
         } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
             incoming->headers.push_back({std::string(line.substr(0, colon)),
-                                         std::string(trim_header_space(line.substr(colon + 1)))});
+                                         std::string(trim_spaces_and_tabs(line.substr(colon + 1)))});
         }
         return size * count;
     } catch (...) {

@@ -31,19 +31,6 @@ bool ends_with_ps1(std::string_view line)
     return line.ends_with(".ps1");
 }
 
-bool starts_with_powershell(std::string_view line)
-{
-    constexpr std::string_view prefix = "powershell";
-    if (line.size() < prefix.size()) {
-        return false;
-    }
-    return std::equal(prefix.begin(), prefix.end(), line.begin(), [](char expected, char actual) {
-        const char lower =
-            (actual >= 'A' && actual <= 'Z') ? static_cast<char>(actual + 32) : actual;
-        return lower == expected;
-    });
-}
-
 ShellCommand script_command(std::string program, std::string_view line)
 {
     return {std::move(program),
@@ -67,7 +54,7 @@ ShellCommand shell_command_for(std::string_view line, Platform platform)
 {
     const std::string_view trimmed = trim(line);
     if (platform == Platform::windows) {
-        if (!starts_with_powershell(trimmed) && ends_with_ps1(trimmed)) {
+        if (!starts_with_ignoring_case(trimmed, "powershell") && ends_with_ps1(trimmed)) {
             return script_command("powershell", trimmed);
         }
         return {"cmd", {"/C", std::string(trimmed)}};

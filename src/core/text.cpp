@@ -1,6 +1,7 @@
 // Small text helpers shared by the readers and writers.
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace trovela {
@@ -113,6 +114,44 @@ std::string_view strip_bom(std::string_view text)
         text.remove_prefix(kUtf8Bom.size());
     }
     return text;
+}
+
+namespace {
+
+char ascii_lower_char(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower_char);
+    return lower;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return ascii_lower_char(x) == ascii_lower_char(y);
+    });
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trim_spaces_and_tabs(std::string_view text)
+{
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to)

@@ -20,6 +20,14 @@ std::string_view trim_end(std::string_view text);
 std::string_view strip_bom(std::string_view text);
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// ASCII case folding: only A-Z change, so UTF-8 text passes through unchanged.
+std::string ascii_lower(std::string_view text);
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+
+// Removes spaces and tabs (HTTP's optional white space) from both ends.
+std::string_view trim_spaces_and_tabs(std::string_view text);
+
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 

@@ -1,6 +1,8 @@
 // Lossy UTF-8 decoding with the "maximal subpart" replacement rule.
 #include "core/utf8_lossy.hpp"
 
+#include "core/file.hpp"
+
 namespace trovela {
 
 namespace {
@@ -56,6 +58,9 @@ size_t sequence_length(std::string_view bytes, size_t& valid_prefix)
 
 std::string utf8_lossy(std::string_view bytes)
 {
+    if (is_valid_utf8(bytes)) {
+        return std::string(bytes);  // the common case, checked at full speed
+    }
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <span>
 
+#include "core/text.hpp"
+
 namespace trovela {
 
 namespace {
@@ -62,15 +64,6 @@ std::string classify(std::span<const Rule> rules, std::string_view text, std::st
     const auto found = std::find_if(rules.begin(), rules.end(),
                                     [&](const Rule& rule) { return rule.holds(text); });
     return std::string(found == rules.end() ? fallback : found->label);
-}
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return lower;
 }
 
 }  // namespace

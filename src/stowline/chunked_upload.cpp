@@ -18,6 +18,7 @@
 #include "core/error.hpp"
 #include "core/fd.hpp"
 #include "core/sha256.hpp"
+#include "core/text.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "stowline/chunk_reader.hpp"
 #include "stowline/stowline_records.hpp"
@@ -52,13 +53,6 @@ std::string compact(const json& body)
 std::string pretty(const json& body)
 {
     return body.dump(2, ' ', false, json::error_handler_t::replace);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 struct OpenedFile {
@@ -242,7 +236,7 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
         send_complete(client, artifact, version, session.session_id, channel, changelog);
 
     const std::optional<std::string>& stored_sha256 = complete.file.checksum.sha256;
-    if (stored_sha256 && !equal_ignoring_case(*stored_sha256, sent_sha256)) {
+    if (stored_sha256 && !equals_ignoring_case(*stored_sha256, sent_sha256)) {
         throw Error(client.hide_secrets(fmt::format(
             "Checksum mismatch: the server stored SHA-256 {} but the bytes sent have {}",
             *stored_sha256, sent_sha256)));

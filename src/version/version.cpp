@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/regex.hpp"
+#include "core/text.hpp"
 
 namespace trovela {
 
@@ -82,12 +83,7 @@ BumpType parse_bump_type(std::string_view text)
     if (text == "M") {
         return BumpType::Major;
     }
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string lowered = ascii_lower(text);
     if (lowered == "build" || lowered == "b") {
         return BumpType::Build;
     }
