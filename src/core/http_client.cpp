@@ -199,8 +199,9 @@ size_t on_header_line(char* data, size_t size, size_t count, void* arg)
                 incoming->headers.back().value += trim_spaces_and_tabs(line);
             }
         } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-            incoming->headers.push_back({std::string(line.substr(0, colon)),
-                                         std::string(trim_spaces_and_tabs(line.substr(colon + 1)))});
+            incoming->headers.push_back(
+                {std::string(line.substr(0, colon)),
+                 std::string(trim_spaces_and_tabs(line.substr(colon + 1)))});
         }
         return size * count;
     } catch (...) {

@@ -72,18 +72,6 @@ std::string fingerprint(LIBSSH2_SESSION* session)
     return "SHA256:" + text;
 }
 
-// A host name as a shell word the user can paste.
-std::string shell_word(std::string_view text)
-{
-    const bool plain = !text.empty() && text.find_first_not_of(
-                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                            "0123456789.-_:") == std::string_view::npos;
-    if (plain) {
-        return std::string(text);
-    }
-    return "'" + replace_all(text, "'", "'\\''") + "'";
-}
-
 std::string keyscan_command(std::string_view host, std::uint16_t port)
 {
     const std::string port_option = port == 22 ? "" : fmt::format("-p {} ", port);

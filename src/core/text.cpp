@@ -134,9 +134,8 @@ std::string ascii_lower(std::string_view text)
 
 bool equals_ignoring_case(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return ascii_lower_char(x) == ascii_lower_char(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_lower_char(x) == ascii_lower_char(y); });
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
@@ -152,6 +151,17 @@ std::string_view trim_spaces_and_tabs(std::string_view text)
         return {};
     }
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+std::string shell_word(std::string_view text)
+{
+    const bool plain = !text.empty() && text.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789.-_:") == std::string_view::npos;
+    if (plain) {
+        return std::string(text);
+    }
+    return "'" + replace_all(text, "'", "'\\''") + "'";
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to)

@@ -28,6 +28,10 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 // Removes spaces and tabs (HTTP's optional white space) from both ends.
 std::string_view trim_spaces_and_tabs(std::string_view text);
 
+// `text` as one POSIX shell word: as it is when it holds only characters no shell treats
+// specially, else in single quotes.
+std::string shell_word(std::string_view text);
+
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 

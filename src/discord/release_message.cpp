@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/case_mapping.hpp"
+#include "core/text.hpp"
 
 namespace trovela {
 
@@ -19,14 +20,8 @@ using Json = nlohmann::ordered_json;
 // a character when byte 77 falls inside one.
 std::string_view change_line(std::string_view summary)
 {
-    if (summary.size() <= kLongestWholeSummary) {
-        return summary;
-    }
-    size_t cut = kCutSummaryLength;
-    while (cut > 0 && (static_cast<unsigned char>(summary[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return summary.substr(0, cut);
+    return summary.size() <= kLongestWholeSummary ? summary
+                                                  : utf8_prefix(summary, kCutSummaryLength);
 }
 
 EmbedField result_field(const UploadResult& result)

@@ -4,38 +4,11 @@
 #include <fmt/format.h>
 
 #include "core/case_mapping.hpp"
+#include "core/text.hpp"
 
 namespace trovela {
 
 namespace {
-
-bool is_plain_shell_word(std::string_view word)
-{
-    if (word.empty()) {
-        return false;
-    }
-    for (const char c : word) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!safe) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// `word` as one POSIX shell word.
-std::string shell_word(std::string_view word)
-{
-    if (is_plain_shell_word(word)) {
-        return std::string(word);
-    }
-    std::string out = "'";
-    for (const char c : word) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 std::string split_apk_path(std::string_view flavor, std::string_view abi)
 {
