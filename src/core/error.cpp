@@ -22,6 +22,11 @@ std::vector<std::string> Error::causes() const
     return {m_chain.begin() + 1, m_chain.end()};
 }
 
+void throw_system_error(int errnum)
+{
+    throw Error(system_error_text(errnum));
+}
+
 std::string system_error_text(int errnum)
 {
     return std::strerror(errnum);

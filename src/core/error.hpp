@@ -46,6 +46,9 @@ decltype(auto) with_context(const std::string& message, Action&& action)
 // The text of an errno value, as the system words it.
 std::string system_error_text(int errnum);
 
+// Throws an Error whose message is the system's text for `errnum`.
+[[noreturn]] void throw_system_error(int errnum);
+
 // The chain as the entry prints it: "Error: ", the top message and the "Caused by:" block.
 std::string format_error_report(const Error& error);
 

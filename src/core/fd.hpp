@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace trovela {
@@ -47,5 +49,22 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Writes all of `data`, going on after an interrupted or partial write; false when a write
+// fails (errno tells why) or takes nothing. Only calls write(), so a signal handler may use it.
+inline bool write_all(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
 
 }  // namespace trovela

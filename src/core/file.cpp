@@ -21,11 +21,6 @@ namespace trovela {
 
 namespace {
 
-[[noreturn]] void throw_errno(int errnum)
-{
-    throw Error(system_error_text(errnum));
-}
-
 // Follows symbolic links until a non-link is reached, so that an atomic rename replaces
 // the link's target rather than the link itself.
 fs::path resolve_links(const fs::path& path)
@@ -39,12 +34,12 @@ fs::path resolve_links(const fs::path& path)
         std::vector<char> buffer(PATH_MAX + 1);
         const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size() - 1);
         if (length < 0) {
-            throw_errno(errno);
+            throw_system_error(errno);
         }
         const fs::path target(std::string(buffer.data(), static_cast<size_t>(length)));
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    throw_errno(ELOOP);
+    throw_system_error(ELOOP);
 }
 
 mode_t default_new_file_mode()
@@ -73,27 +68,13 @@ private:
     bool m_committed = false;
 };
 
-void write_all(int fd, std::string_view content)
-{
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno(errno);
-        }
-        content.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
 }  // namespace
 
 std::string read_file(const fs::path& path)
 {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
     std::string content;
     char buffer[65536];
@@ -103,7 +84,7 @@ std::string read_file(const fs::path& path)
             if (errno == EINTR) {
                 continue;
             }
-            throw_errno(errno);
+            throw_system_error(errno);
         }
         if (got == 0) {
             return content;
@@ -193,25 +174,28 @@ void write_file_atomic(const fs::path& path, std::string_view content,
     } else if (errno == ENOENT) {
         mode = new_file_mode.value_or(default_new_file_mode());
     } else {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp_path = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     Fd fd(::mkostemp(temp_path.data(), O_CLOEXEC));
     if (!fd) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
     TempFileGuard guard(temp_path);
-    write_all(fd.get(), content);
+    errno = 0;
+    if (!write_all(fd.get(), content)) {
+        throw_system_error(errno != 0 ? errno : EIO);
+    }
     if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
     if (fd.close() != 0) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
     if (::rename(temp_path.c_str(), target.c_str()) != 0) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
     guard.commit();
 }

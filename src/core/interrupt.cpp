@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/fd.hpp"
+
 namespace trovela::interrupt {
 
 namespace {
@@ -34,21 +36,6 @@ std::array<Slot, 4> g_slots;
 std::atomic<int> g_deferrals{0};
 std::atomic<int> g_interrupts{0};
 
-void write_all(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
 // Only async-signal-safe calls from here on.
 void restore_terminal()
 {
@@ -56,7 +43,7 @@ void restore_terminal()
         if (!slot.active.load(std::memory_order_acquire)) {
             continue;
         }
-        write_all(STDERR_FILENO, slot.sequence.data(), slot.length);
+        write_all(STDERR_FILENO, std::string_view(slot.sequence.data(), slot.length));
         if (slot.restores_settings) {
             ::tcsetattr(slot.fd, TCSANOW, &slot.settings);
         }

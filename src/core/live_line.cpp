@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/fd.hpp"
+
 namespace trovela {
 
 namespace {
@@ -19,22 +21,6 @@ constexpr std::string_view kWrapOn = "\x1b[?7h";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 // What Ctrl-C leaves behind when it ends the program while a line is shown.
 constexpr std::string_view kRestore = "\r\x1b[K\x1b[?7h\x1b[?25h";
-
-// Writes all of `data`; false when the terminal went away.
-bool write_all(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
 
 }  // namespace
 

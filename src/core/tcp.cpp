@@ -58,17 +58,12 @@ std::vector<SocketAddress> resolve_tcp(const std::string& host, std::uint16_t po
 
 namespace {
 
-[[noreturn]] void throw_errno(int errnum)
-{
-    throw Error(system_error_text(errnum));
-}
-
 void set_blocking(int fd, bool blocking)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 ||
         ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) != 0) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
 }
 
@@ -110,15 +105,15 @@ Fd connect_tcp(const SocketAddress& address, std::chrono::milliseconds timeout)
     Fd socket(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK,
                        IPPROTO_TCP));
     if (!socket) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
     const auto* target = reinterpret_cast<const sockaddr*>(&address.storage);
     if (::connect(socket.get(), target, address.length) != 0) {
         if (errno != EINPROGRESS) {
-            throw_errno(errno);
+            throw_system_error(errno);
         }
         if (const int error = wait_for_connect(socket.get(), timeout); error != 0) {
-            throw_errno(error);
+            throw_system_error(error);
         }
     }
     set_blocking(socket.get(), true);
@@ -132,7 +127,7 @@ void set_socket_timeouts(int fd, std::chrono::milliseconds timeout)
     value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0 ||
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) {
-        throw_errno(errno);
+        throw_system_error(errno);
     }
 }
 

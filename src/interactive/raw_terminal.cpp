@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "core/error.hpp"
+#include "core/fd.hpp"
 
 namespace trovela {
 
@@ -171,16 +172,8 @@ Key RawTerminal::read_key()
 
 void RawTerminal::write(std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // nothing useful can be done about a terminal that takes no output
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
+    // Nothing useful can be done about a terminal that takes no output.
+    write_all(STDERR_FILENO, text);
 }
 
 std::string RawTerminal::cursor_visibility(bool visible)
