@@ -27,9 +27,6 @@ struct Slot {
     std::atomic<bool> active{false};
     std::array<char, 64> sequence{};
     size_t length = 0;
-    bool restores_settings = false;
-    int fd = -1;
-    termios settings{};
 };
 
 std::array<Slot, 4> g_slots;
@@ -44,9 +41,6 @@ void restore_terminal()
             continue;
         }
         write_all(STDERR_FILENO, std::string_view(slot.sequence.data(), slot.length));
-        if (slot.restores_settings) {
-            ::tcsetattr(slot.fd, TCSANOW, &slot.settings);
-        }
     }
 }
 
@@ -78,7 +72,7 @@ void install_handler()
     });
 }
 
-int claim_slot(std::string_view sequence, bool restores_settings, int fd, const termios* saved)
+int claim_slot(std::string_view sequence)
 {
     install_handler();
     for (size_t index = 0; index < g_slots.size(); ++index) {
@@ -89,11 +83,6 @@ int claim_slot(std::string_view sequence, bool restores_settings, int fd, const 
         }
         slot.length = std::min(sequence.size(), slot.sequence.size() - 1);
         std::memcpy(slot.sequence.data(), sequence.data(), slot.length);
-        slot.restores_settings = restores_settings;
-        slot.fd = fd;
-        if (saved != nullptr) {
-            slot.settings = *saved;
-        }
         slot.active.store(true, std::memory_order_release);
         return static_cast<int>(index);
     }
@@ -102,15 +91,7 @@ int claim_slot(std::string_view sequence, bool restores_settings, int fd, const 
 
 }  // namespace
 
-TerminalRestore::TerminalRestore(std::string_view sequence)
-    : m_slot(claim_slot(sequence, false, -1, nullptr))
-{
-}
-
-TerminalRestore::TerminalRestore(std::string_view sequence, int fd, const termios& saved)
-    : m_slot(claim_slot(sequence, true, fd, &saved))
-{
-}
+TerminalRestore::TerminalRestore(std::string_view sequence) : m_slot(claim_slot(sequence)) {}
 
 TerminalRestore::~TerminalRestore()
 {

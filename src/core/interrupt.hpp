@@ -1,14 +1,12 @@
 // Ctrl-C: the terminal is put back the way it was and the program ends with status 130.
 //
 // A Ctrl-C at the terminal reaches the whole foreground process group: trovela and any
-// child it runs. Outside a Deferral the handler restores the terminal (the sequences and
-// settings registered through TerminalRestore) and ends the program at once. Inside a
+// child it runs. Outside a Deferral the handler restores the terminal (the sequences
+// registered through TerminalRestore) and ends the program at once. Inside a
 // Deferral it only records the interrupt: the owner is waiting for a child that received
 // the same signal, and once the child has ended it throws Interrupted, which the entry
 // turns into the exit status; so the child's end is seen and no later work starts.
 #pragma once
-
-#include <termios.h>
 
 #include <string_view>
 
@@ -21,12 +19,11 @@ inline constexpr int kExitStatus = 130;
 struct Interrupted {};
 
 // While alive, a Ctrl-C that ends the program first writes `sequence` to standard error
-// (at most 63 bytes, for example "show the cursor") and, when given, sets the terminal
-// settings `saved` on `fd` again.
+// (at most 63 bytes, for example "show the cursor"). Prompts in raw mode restore their
+// terminal settings with handlers of their own (interactive/raw_terminal).
 class TerminalRestore {
 public:
     explicit TerminalRestore(std::string_view sequence);
-    TerminalRestore(std::string_view sequence, int fd, const termios& saved);
     TerminalRestore(const TerminalRestore&) = delete;
     TerminalRestore& operator=(const TerminalRestore&) = delete;
     ~TerminalRestore();
