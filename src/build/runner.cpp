@@ -95,21 +95,18 @@ bool run_command(const std::string& line, size_t number, size_t count, const Tex
 
 void run_build(const Config& config, const std::string& flavor_name)
 {
-    const FlavorConfig* flavor = find_flavor(config, flavor_name);
-    if (flavor == nullptr) {
-        throw Error(fmt::format("Flavor '{}' not found in config", flavor_name));
-    }
-    check_dangerous_commands(flavor->build_commands);
-    print_heading(flavor_label(flavor_name, *flavor));
+    const FlavorConfig& flavor = configured_flavor(config, flavor_name);
+    check_dangerous_commands(flavor.build_commands);
+    print_heading(flavor_label(flavor_name, flavor));
     const auto started = std::chrono::steady_clock::now();
 
     // Ctrl-C reaches the running command as well; it is honoured once that has ended.
     interrupt::Deferral defer_interrupt;
     ChunkedText output;
-    const size_t count = flavor->build_commands.size();
+    const size_t count = flavor.build_commands.size();
     for (size_t index = 0; index < count; ++index) {
         const bool succeeded =
-            run_command(flavor->build_commands[index], index + 1, count, flavor->env, output);
+            run_command(flavor.build_commands[index], index + 1, count, flavor.env, output);
         interrupt::throw_if_pending();
         if (!succeeded) {
             fail_with_output(output);

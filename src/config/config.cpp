@@ -1,6 +1,10 @@
 // Lookups on the loaded configuration.
 #include "config/config.hpp"
 
+#include <fmt/format.h>
+
+#include "core/error.hpp"
+
 namespace trovela {
 
 const FlavorConfig* find_flavor(const Config& config, std::string_view key)
@@ -11,6 +15,15 @@ const FlavorConfig* find_flavor(const Config& config, std::string_view key)
         }
     }
     return nullptr;
+}
+
+const FlavorConfig& configured_flavor(const Config& config, std::string_view key)
+{
+    const FlavorConfig* flavor = find_flavor(config, key);
+    if (flavor == nullptr) {
+        throw Error(fmt::format("Flavor '{}' not found in config", key));
+    }
+    return *flavor;
 }
 
 std::string flavor_label(std::string_view key, const FlavorConfig& flavor)

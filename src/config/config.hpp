@@ -99,6 +99,9 @@ struct Config {
 // The flavor with exactly this key (case-sensitive), or nullptr.
 const FlavorConfig* find_flavor(const Config& config, std::string_view key);
 
+// The flavor `key`; throws "Flavor '{}' not found in config" when it is not configured.
+const FlavorConfig& configured_flavor(const Config& config, std::string_view key);
+
 // The name shown to people: the display name when set, else the key.
 std::string flavor_label(std::string_view key, const FlavorConfig& flavor);
 

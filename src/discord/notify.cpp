@@ -42,10 +42,9 @@ void run_notify(const Config& config, const std::string& flavor,
     if (!config.discord) {
         throw Error("No Discord configuration found");
     }
-    const std::string_view type = config.project.type;
     ReleaseFacts facts;
     facts.project_name = config.project.name;
-    facts.version = read_builtin_version(builtin_version_file(type), builtin_version_kind(type));
+    facts.version = read_builtin_version(config.project.type);
     facts.flavor = flavor;
     if (results_json) {
         facts.results = parse_upload_results(*results_json);

@@ -17,18 +17,12 @@ namespace trovela {
 
 namespace {
 
-Version read_project_version(const Config& config)
-{
-    const std::string_view type = config.project.type;
-    return read_builtin_version(builtin_version_file(type), builtin_version_kind(type));
-}
-
 Version bump_step(const Config& config, const RunRequest& request)
 {
     if (!request.no_bump) {
         run_bump(effective_bump_type(request.bump_type, config.project.type), config, false);
     }
-    return read_project_version(config);
+    return read_builtin_version(config.project.type);
 }
 
 bool notifies(const Config& config, const RunRequest& request)

@@ -23,7 +23,7 @@ std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest
         build_upload_mappings(config, request.flavor, version, found);
 
     std::vector<UploadResult> results;
-    if (!config.stowline || request.sftp) {
+    if (!uses_release_server(config, request.sftp)) {
         if (!config.upload) {
             return {};
         }

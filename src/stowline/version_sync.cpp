@@ -65,8 +65,7 @@ public:
         if (m_definition) {
             return read_primary_version(*m_definition);
         }
-        return read_builtin_version(builtin_version_file(m_type_name),
-                                    builtin_version_kind(m_type_name));
+        return read_builtin_version(m_type_name);
     }
 
     void write(const Version& new_version) const

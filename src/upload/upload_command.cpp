@@ -11,15 +11,6 @@
 
 namespace trovela {
 
-const FlavorConfig& configured_flavor(const Config& config, const std::string& flavor)
-{
-    const FlavorConfig* flavor_config = find_flavor(config, flavor);
-    if (flavor_config == nullptr) {
-        throw Error(fmt::format("Flavor '{}' not found in config", flavor));
-    }
-    return *flavor_config;
-}
-
 std::vector<std::string> find_flavor_artifacts(const FlavorConfig& flavor_config,
                                                const std::string& flavor, const Version& version,
                                                bool verbose)
@@ -38,10 +29,8 @@ std::vector<std::string> find_flavor_artifacts(const FlavorConfig& flavor_config
 UploadPlan plan_upload(const Config& config, const std::string& flavor, bool verbose)
 {
     const FlavorConfig& flavor_config = configured_flavor(config, flavor);
-    const std::string_view type = config.project.type;
     UploadPlan plan;
-    plan.version =
-        read_builtin_version(std::string(builtin_version_file(type)), builtin_version_kind(type));
+    plan.version = read_builtin_version(config.project.type);
     const std::vector<std::string> candidates =
         find_flavor_artifacts(flavor_config, flavor, plan.version, verbose);
     if (candidates.empty()) {

@@ -22,9 +22,6 @@ struct UploadPlan {
 // patterns".
 UploadPlan plan_upload(const Config& config, const std::string& flavor, bool verbose);
 
-// The flavor `flavor`; throws "Flavor '{}' not found in config" when it is not configured.
-const FlavorConfig& configured_flavor(const Config& config, const std::string& flavor);
-
 // The artifacts of `flavor_config` (named `flavor`) for `version`, each listed in verbose
 // mode. Throws "Invalid glob pattern: {}".
 std::vector<std::string> find_flavor_artifacts(const FlavorConfig& flavor_config,

@@ -7,6 +7,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "version/file_edit.hpp"
+#include "version/project_type.hpp"
 #include "version/version_files.hpp"
 
 namespace fs = std::filesystem;
@@ -155,6 +156,11 @@ Version read_builtin_version(const fs::path& path, std::string_view kind)
         return read_cargo_version(path);
     }
     return read_pubspec_version(path).version;
+}
+
+Version read_builtin_version(std::string_view type_name)
+{
+    return read_builtin_version(builtin_version_file(type_name), builtin_version_kind(type_name));
 }
 
 }  // namespace trovela

@@ -8,7 +8,7 @@ Version current_version(std::string_view type_name, const TypeFolders& folders)
     if (const auto definition = try_load_project_type(type_name, folders)) {
         return read_primary_version(*definition);
     }
-    return read_builtin_version(builtin_version_file(type_name), builtin_version_kind(type_name));
+    return read_builtin_version(type_name);
 }
 
 Version current_version(std::string_view type_name)

@@ -43,6 +43,8 @@ void set_pubspec_version(const std::filesystem::path& path, const Version& new_v
 
 // `kind` "cargo" reads Cargo.toml, any other kind a pubspec.
 Version read_builtin_version(const std::filesystem::path& path, std::string_view kind);
+// The version in the built-in version file of project type `type_name`.
+Version read_builtin_version(std::string_view type_name);
 
 // The first line where `pattern` matches with its group "version" taking part, else one
 // match over the whole text; the group's text is parsed as a version.
