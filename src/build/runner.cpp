@@ -32,10 +32,7 @@ std::string_view last_line(std::string_view lines)
 void print_heading(std::string_view label)
 {
     console::out_line("");
-    console::out_line(
-        "{} Building flavor: {}", console::arrow(),
-        console::styled(Stream::out, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow),
-                        label));
+    console::out_line("{} Building flavor: {}", console::arrow(), console::bold_yellow(label));
 }
 
 void print_environment(const TextMap& environment)

@@ -95,6 +95,16 @@ std::string bold_green(std::string_view text, Stream stream)
     return styled(stream, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::green), text);
 }
 
+std::string bold_yellow(std::string_view text, Stream stream)
+{
+    return styled(stream, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow), text);
+}
+
+std::string plain_arrow(Stream stream)
+{
+    return styled(stream, fmt::fg(fmt::terminal_color::cyan), "→");
+}
+
 std::string banner(std::string_view text, Stream stream)
 {
     const std::string padded = fmt::format("  {}  ", text);

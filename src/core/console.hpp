@@ -23,6 +23,7 @@ std::string styled(Stream stream, fmt::text_style style, std::string_view text);
 
 // The symbols, styled for `stream`.
 std::string arrow(Stream stream = Stream::out);         // "→" bold cyan: a step begins
+std::string plain_arrow(Stream stream = Stream::out);   // "→" cyan: a fact beside a step
 std::string check(Stream stream = Stream::out);         // "✓" green: success
 std::string check_bold(Stream stream = Stream::out);    // "✓" bold green: final success
 std::string warning_sign(Stream stream = Stream::out);  // "⚠" yellow
@@ -35,6 +36,7 @@ std::string value(std::string_view text, Stream stream = Stream::out);  // yello
 std::string dimmed(std::string_view text, Stream stream = Stream::out);
 std::string bold(std::string_view text, Stream stream = Stream::out);
 std::string bold_green(std::string_view text, Stream stream = Stream::out);
+std::string bold_yellow(std::string_view text, Stream stream = Stream::out);
 // Bold white on blue with two spaces of margin on each side.
 std::string banner(std::string_view text, Stream stream = Stream::out);
 

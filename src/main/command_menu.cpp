@@ -48,11 +48,6 @@ constexpr std::array<const char*, 10> kMenuItems = {
 
 enum class AfterItem { next_turn, end };
 
-std::string cyan_arrow()
-{
-    return console::styled(console::Stream::out, fmt::fg(fmt::terminal_color::cyan), "→");
-}
-
 void print_header(const Config& config)
 {
     console::out_line("");
@@ -64,7 +59,7 @@ void print_header(const Config& config)
     } catch (const Error&) {
     }
     if (version) {
-        console::out_line("  {} Current version: {}", cyan_arrow(),
+        console::out_line("  {} Current version: {}", console::plain_arrow(),
                           console::value(version_text(*version)));
     }
     console::out_line("");
@@ -132,7 +127,7 @@ AfterItem carry_out(MenuItem item, const Config& config)
             run_validate_command(config);
             return AfterItem::next_turn;
         case MenuItem::exit:
-            console::out_line("{} Goodbye!", cyan_arrow());
+            console::out_line("{} Goodbye!", console::plain_arrow());
             return AfterItem::end;
     }
     return AfterItem::end;

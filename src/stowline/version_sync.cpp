@@ -17,17 +17,6 @@ using console::Stream;
 
 constexpr int kNotFound = 404;
 
-std::string cyan_arrow()
-{
-    return console::styled(Stream::out, fmt::fg(fmt::terminal_color::cyan), "→");
-}
-
-std::string bold_yellow(std::string_view text)
-{
-    return console::styled(Stream::out, fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow),
-                           text);
-}
-
 // The server's answer: its latest release, or nothing when it has none for this channel.
 std::optional<LatestVersionResponse> fetch_latest(StowlineClient& client,
                                                   const std::string& channel)
@@ -96,7 +85,7 @@ Version build_bump(const Version& version)
 void print_change(std::string_view what, const Version& from, const Version& to)
 {
     console::out_line("  {} {}: {} → {}", console::check_bold(), what,
-                      console::dimmed(version_text(from)), bold_yellow(version_text(to)));
+                      console::dimmed(version_text(from)), console::bold_yellow(version_text(to)));
 }
 
 }  // namespace
@@ -141,9 +130,10 @@ void sync_version(const Config& config, const SyncRequest& request, const TypeFo
 
     const Version remote = parse_version(fmt::format("{}+{}", latest->version, latest->build));
     const Version local = store.read();
-    console::out_line("  {} Remote: {} ({})", cyan_arrow(), console::value(version_text(remote)),
-                      console::dimmed(latest->channel));
-    console::out_line("  {} Local:  {}", cyan_arrow(), console::dimmed(version_text(local)));
+    console::out_line("  {} Remote: {} ({})", console::plain_arrow(),
+                      console::value(version_text(remote)), console::dimmed(latest->channel));
+    console::out_line("  {} Local:  {}", console::plain_arrow(),
+                      console::dimmed(version_text(local)));
 
     if (remote_is_ahead(local, remote)) {
         const Version synced = request.bump ? build_bump(remote) : remote;

@@ -12,14 +12,6 @@ namespace trovela {
 
 namespace {
 
-template <typename... Args>
-void verbose_line(bool verbose, fmt::format_string<Args...> format, Args&&... args)
-{
-    if (verbose) {
-        console::err_line("[verbose] {}", fmt::format(format, std::forward<Args>(args)...));
-    }
-}
-
 std::string address_text_of(const std::string& host, std::uint16_t port)
 {
     if (host.find(':') != std::string::npos) {

@@ -15,17 +15,10 @@ namespace trovela {
 
 namespace {
 
-void verbose_line(bool verbose, std::string_view text)
-{
-    if (verbose) {
-        console::err_line("[verbose] {}", text);
-    }
-}
-
 void log_in_with_key(const SshSession& session, const SftpSettings& settings,
                      const std::string& key)
 {
-    verbose_line(settings.verbose, fmt::format("Using key-based authentication with key: {}", key));
+    verbose_line(settings.verbose, "Using key-based authentication with key: {}", key);
     const std::string failed = fmt::format("Key-based authentication failed with key: {}", key);
     const std::string path = with_context(failed, [&] { return expand_home(key).string(); });
     // libssh2 words a missing or unreadable file vaguely; say which and why.

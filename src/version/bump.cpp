@@ -66,10 +66,9 @@ void run_bump(std::string_view bump_type_text, const Config& config, bool commit
     const BumpOutcome outcome = definition ? bump_by_definition(*definition, bump_type)
                                            : bump_builtin(type_name, bump_type);
 
-    const fmt::text_style bold_yellow = fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow);
-    console::out_line(
-        "  {} {} → {}", console::check_bold(), console::dimmed(version_text(outcome.old_version)),
-        console::styled(console::Stream::out, bold_yellow, version_text(outcome.new_version)));
+    console::out_line("  {} {} → {}", console::check_bold(),
+                      console::dimmed(version_text(outcome.old_version)),
+                      console::bold_yellow(version_text(outcome.new_version)));
 
     if (!commit_wanted(config, commit)) {
         return;
