@@ -17,8 +17,8 @@ windows=${WINDOWS:-}
 trovela=$build_dir/trovela
 window_bench=$build_dir/bench/trovela_sftp_bench
 relay=$build_dir/bench/trovela_delay_relay
-for tool in "$trovela" "$window_bench" "$relay" /usr/sbin/sshd /usr/bin/sftp; do
-    [ -x "$tool" ] || { echo "missing $tool (build the project, install openssh)" >&2; exit 1; }
+for tool in "$trovela" "$window_bench" "$relay" /usr/sbin/sshd /usr/bin/sftp /usr/bin/time; do
+    [ -x "$tool" ] || { echo "missing $tool (build the project; install openssh and time)" >&2; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovela-sftp-bench-XXXXXX")

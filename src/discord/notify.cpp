@@ -3,7 +3,6 @@
 
 #include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/git.hpp"
 #include "discord/commit_history.hpp"
 #include "discord/notification.hpp"
 #include "discord/upload_results_input.hpp"
@@ -26,13 +25,14 @@ std::optional<std::vector<std::string>> commits_to_announce(const Config& config
 
 void remember_notified_commit(const Config& config)
 {
-    if (!config.git || !config.git->enabled || !is_git_repository()) {
+    if (!config.git || !config.git->enabled) {
         return;
     }
     try {
         record_notified_head(config.git->build_cache);
     } catch (const Error&) {
-        // The record only saves listing the same commits again next time.
+        // Outside a repository there is nothing to record; otherwise the record only saves
+        // listing the same commits again next time.
     }
 }
 

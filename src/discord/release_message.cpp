@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/case_mapping.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 
 namespace trovela {
@@ -118,7 +119,7 @@ std::string payload_json(const WebhookPayload& payload)
     Json body;
     body["embeds"] = std::move(embeds);
     // Text that is not UTF-8 (a flavor typed on the command line) becomes U+FFFD.
-    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(body);
 }
 
 }  // namespace trovela

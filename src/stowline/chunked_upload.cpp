@@ -17,6 +17,7 @@
 #include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/fd.hpp"
+#include "core/json_text.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
 #include "stowline/artifact_labels.hpp"
@@ -43,16 +44,6 @@ json described_body(const ArtifactUpload& artifact, const Version& version)
         body["build_number"] = *version.build;
     }
     return body;
-}
-
-std::string compact(const json& body)
-{
-    return body.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-std::string pretty(const json& body)
-{
-    return body.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 struct OpenedFile {
@@ -89,9 +80,10 @@ auto post_step(StowlineClient& client, std::string_view path, const json& body,
 {
     const std::string url = client.endpoint_url(path);
     if (client.verbose()) {
-        console::err_line("[verbose] POST {} with body: {}", client.shown_url(url), pretty(body));
+        console::err_line("[verbose] POST {} with body: {}", client.shown_url(url),
+                          pretty_json(body));
     }
-    const http::Response response = client.post_json(url, compact(body), messages.not_sent);
+    const http::Response response = client.post_json(url, compact_json(body), messages.not_sent);
     if (!response.is_success()) {
         throw Error(client.describe_failure(messages.refused, response));
     }

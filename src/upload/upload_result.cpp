@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
+
 namespace trovela {
 
 namespace {
@@ -48,7 +50,7 @@ std::string compact_array(const std::vector<Result>& results)
     for (const Result& result : results) {
         array.push_back(json_of(result));
     }
-    return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(array);
 }
 
 }  // namespace
