@@ -51,10 +51,8 @@ UrlLayout layout_of(std::string_view url)
 // The position and length of the last non-empty path segment.
 std::pair<size_t, size_t> token_range(std::string_view url, const UrlLayout& layout)
 {
-    std::string_view path = url.substr(layout.path_begin, layout.path_end - layout.path_begin);
-    while (!path.empty() && path.back() == '/') {
-        path.remove_suffix(1);
-    }
+    const std::string_view path = without_trailing_slashes(
+        url.substr(layout.path_begin, layout.path_end - layout.path_begin));
     const size_t slash = path.rfind('/');
     const size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
     return {layout.path_begin + begin, path.size() - begin};

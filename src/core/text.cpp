@@ -144,6 +144,19 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
            equals_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+std::string_view without_trailing_slashes(std::string_view text)
+{
+    while (text.ends_with('/')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::string_view trim_spaces_and_tabs(std::string_view text)
 {
     const size_t begin = text.find_first_not_of(" \t");

@@ -25,6 +25,11 @@ std::string ascii_lower(std::string_view text);
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 
+bool contains(std::string_view text, std::string_view part);
+
+// `text` without any "/" at its end.
+std::string_view without_trailing_slashes(std::string_view text);
+
 // Removes spaces and tabs (HTTP's optional white space) from both ends.
 std::string_view trim_spaces_and_tabs(std::string_view text);
 

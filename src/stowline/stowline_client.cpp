@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/percent_encoding.hpp"
 #include "core/redact.hpp"
+#include "core/text.hpp"
 #include "stowline/stowline_records.hpp"
 
 namespace trovela {
@@ -54,11 +55,7 @@ StowlineClient::StowlineClient(StowlineConfig config, std::string bundle_id,
 
 std::string StowlineClient::base_url() const
 {
-    std::string_view url = m_config.api_url;
-    while (url.ends_with('/')) {
-        url.remove_suffix(1);
-    }
-    return std::string(url);
+    return std::string(without_trailing_slashes(m_config.api_url));
 }
 
 std::string StowlineClient::endpoint_url(std::string_view path) const

@@ -36,11 +36,6 @@ std::optional<std::string_view> extension_of(std::string_view path)
     return name.substr(dot + 1);
 }
 
-bool contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::vector<std::string> discover_artifacts(const std::vector<std::string>& patterns,

@@ -4,24 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "core/text.hpp"
+
 namespace trovela {
-
-namespace {
-
-std::string_view without_trailing_slashes(std::string_view text)
-{
-    while (text.ends_with('/')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
-}  // namespace
 
 std::string sftp_remote_path(std::string_view remote_dir, std::string_view remote_name)
 {
