@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
@@ -177,9 +178,7 @@ protected:
     void load(const std::filesystem::path& main = "trovela.yaml")
     {
         const ScopedChdir chdir(dir.path());
-        ::testing::internal::CaptureStderr();
-        load_config(main);
-        notice = ::testing::internal::GetCapturedStderr();
+        notice = testing::captured_stderr([&] { load_config(main); });
     }
 
     std::string notice;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -81,9 +82,9 @@ TEST_F(Discovery, UnreadableFolderIsWarnedAboutAndSkipped)
     dir.write("out/a/app.apk", "x");
     dir.write("out/b/app.apk", "x");
     ::chmod((dir.path() / "out/a").c_str(), 0);
-    ::testing::internal::CaptureStderr();
-    const Paths found = discover_artifacts({"out/*/*.apk"}, "prod", "1.0.0");
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    Paths found;
+    const std::string err = testing::captured_stderr(
+        [&] { found = discover_artifacts({"out/*/*.apk"}, "prod", "1.0.0"); });
     ::chmod((dir.path() / "out/a").c_str(), 0755);
     EXPECT_EQ(found, Paths{"out/b/app.apk"});
     EXPECT_TRUE(err.starts_with("Warning: glob error: ")) << err;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/capture.hpp"
 #include "upload/sftp_fixture.hpp"
 
 namespace trovela {
@@ -51,10 +52,10 @@ TEST_F(SftpUpload, ConnectTriesEachAddressInTurn)
     const auto open = resolve_tcp("127.0.0.1", server->port());
     ASSERT_EQ(closed.size(), 1u);
     ASSERT_EQ(open.size(), 1u);
-    ::testing::internal::CaptureStderr();
-    const Fd socket =
-        connect_first({closed[0], open[0]}, "somehost:22", std::chrono::seconds(5), true);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    Fd socket;
+    const std::string err = testing::captured_stderr([&] {
+        socket = connect_first({closed[0], open[0]}, "somehost:22", std::chrono::seconds(5), true);
+    });
     EXPECT_TRUE(socket.valid());
     EXPECT_EQ(err, "[verbose] Trying to connect to " + closed[0].text() + "...\n" +
                        "[verbose] Failed to connect to " + closed[0].text() +

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/capture.hpp"
 #include "upload/sftp_fixture.hpp"
 
 namespace trovela {
@@ -161,9 +162,9 @@ TEST_F(SftpUpload, VerboseLinesTellEachStepAndNothingSecret)
         testing::make_key_pair(files.path() / "locked", "not-a-real-passphrase");
     server->authorize(key_file);
     config.private_key = (files.path() / "locked").string();
-    ::testing::internal::CaptureStderr();
-    const auto results = upload_via_sftp(config, {}, {});
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::vector<UploadResult> results;
+    const std::string err =
+        testing::captured_stderr([&] { results = upload_via_sftp(config, {}, {}); });
     const std::string address = "127.0.0.1:" + std::to_string(server->port());
     EXPECT_EQ(err, "[verbose] Resolving " + address + "...\n" +
                        "[verbose] Resolved to 1 address(es):\n"

@@ -25,9 +25,9 @@ TEST(UploadReport, OneLinePerResultWithTheLinkOrTheStoredName)
     const std::vector<ServerUploadResult> server = {
         {"a.apk", "app-1.0.0.apk", std::nullopt, "universal", 1, "u", true, std::nullopt},
     };
-    ::testing::internal::CaptureStderr();
-    const std::string out = testing::captured_stdout([&] { report_upload_results(server, true); });
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::string out;
+    const std::string err = testing::captured_stderr(
+        [&] { out = testing::captured_stdout([&] { report_upload_results(server, true); }); });
     EXPECT_EQ(out, "  ✓ universal → app-1.0.0.apk\n");
     EXPECT_EQ(err, "[verbose] Results: " + results_json(server) + "\n");
 }
