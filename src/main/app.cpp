@@ -34,12 +34,6 @@ void change_directory(const std::string& directory)
     }
 }
 
-Config load(const std::string& config_path)
-{
-    return with_context(fmt::format("Failed to load config from {}", config_path),
-                        [&] { return load_config(config_path); });
-}
-
 void check_init_target(const std::string& config_path)
 {
     if (path_entry_exists(config_path)) {
@@ -59,7 +53,7 @@ void dispatch(const Cli& cli, const CliCommand& command)
         run_init_command(cli.config);
         return;
     }
-    const Config config = load(cli.config);
+    const Config config = load_command_config(cli.config);
     std::visit(
         Overloaded{
             [&](const BumpCommand& bump) { run_bump_command(config, bump); },
@@ -78,7 +72,7 @@ void dispatch(const Cli& cli, const CliCommand& command)
 
 void run_flavor_shortcut(const Cli& cli, const std::string& flavor)
 {
-    const Config config = load(cli.config);
+    const Config config = load_command_config(cli.config);
     if (find_flavor(config, flavor) == nullptr) {
         throw Error(fmt::format(
             "Unknown flavor '{}'. Use 'trovela flavors' to see available flavors.", flavor));
@@ -91,6 +85,12 @@ void run_flavor_shortcut(const Cli& cli, const std::string& flavor)
 }
 
 }  // namespace
+
+Config load_command_config(const std::string& config_path)
+{
+    return with_context(fmt::format("Failed to load config from {}", config_path),
+                        [&] { return load_config(config_path); });
+}
 
 void run_cli(const Cli& cli)
 {

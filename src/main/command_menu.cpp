@@ -148,8 +148,7 @@ void run_menu_command(const std::string& config_path)
         run_init_wizard(config_path);
         return;
     }
-    const Config config = with_context(fmt::format("Failed to load config from {}", config_path),
-                                       [&] { return load_config(config_path); });
+    const Config config = load_command_config(config_path);
     const std::vector<std::string> items(kMenuItems.begin(), kMenuItems.end());
     while (true) {
         print_header(config);

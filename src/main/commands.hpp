@@ -9,6 +9,10 @@
 
 namespace trovela {
 
+// The configuration the commands work on; a failure is wrapped in "Failed to load config
+// from {path}".
+Config load_command_config(const std::string& config_path);
+
 void run_bump_command(const Config& config, const BumpCommand& command);
 void run_build_command(const Config& config, const BuildCommand& command);
 void run_upload_command(const Config& config, const UploadCommand& command, bool verbose);
