@@ -275,11 +275,11 @@ std::string input_text(std::string_view prompt, const TextOptions& options)
     }
     question.accept = [&](const std::string& typed,
                           std::string& problem_text) -> std::optional<std::string> {
-        if (!typed.empty() || options.allow_empty) {
-            return typed.empty() && options.default_text ? *options.default_text : typed;
-        }
-        if (options.default_text) {
+        if (typed.empty() && options.default_text) {
             return *options.default_text;
+        }
+        if (!typed.empty() || options.allow_empty) {
+            return typed;
         }
         problem_text = "A value is required";
         return std::nullopt;
@@ -293,19 +293,21 @@ std::uint16_t input_number(std::string_view prompt, std::uint16_t default_value)
     LineQuestion question;
     question.prompt = prompt;
     question.hint = fmt::format("({})", default_value);
+    std::uint16_t value = default_value;
     question.accept = [&](const std::string& typed,
                           std::string& problem_text) -> std::optional<std::string> {
-        if (trim(typed).empty()) {
-            return std::to_string(default_value);
+        const std::optional<std::uint16_t> number =
+            trim(typed).empty() ? default_value : parse_port_number(typed);
+        if (!number) {
+            problem_text = "Enter a whole number from 0 to 65535";
+            return std::nullopt;
         }
-        if (const auto number = parse_port_number(typed)) {
-            return std::to_string(*number);
-        }
-        problem_text = "Enter a whole number from 0 to 65535";
-        return std::nullopt;
+        value = *number;
+        return std::to_string(value);
     };
     question.shown_answer = same;
-    return *parse_port_number(ask_line(question));
+    ask_line(question);
+    return value;
 }
 
 bool confirm(std::string_view prompt, bool default_answer)
