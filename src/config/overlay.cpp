@@ -11,30 +11,16 @@ namespace trovela {
 
 namespace {
 
-// The value under `key` when `section` is a mapping holding it, else an undefined node.
-YAML::Node member(const YAML::Node& section, const char* key)
-{
-    if (!section.IsMap()) {
-        return YAML::Node(YAML::NodeType::Undefined);
-    }
-    for (const auto& entry : section) {
-        if (entry.first.IsScalar() && entry.first.Scalar() == key) {
-            return entry.second;
-        }
-    }
-    return YAML::Node(YAML::NodeType::Undefined);
-}
-
 void replace_text(std::string& target, const YAML::Node& section, const char* key)
 {
-    if (auto text = yaml::as_text(member(section, key))) {
+    if (auto text = yaml::as_text(yaml::member(section, key))) {
         target = *text;
     }
 }
 
 void set_text(std::optional<std::string>& target, const YAML::Node& section, const char* key)
 {
-    if (auto text = yaml::as_text(member(section, key))) {
+    if (auto text = yaml::as_text(yaml::member(section, key))) {
         target = *text;
     }
 }
@@ -42,14 +28,15 @@ void set_text(std::optional<std::string>& target, const YAML::Node& section, con
 template <typename Integer>
 void replace_unsigned(Integer& target, const YAML::Node& section, const char* key)
 {
-    if (auto value = yaml::as_unsigned(member(section, key), std::numeric_limits<Integer>::max())) {
+    if (auto value =
+            yaml::as_unsigned(yaml::member(section, key), std::numeric_limits<Integer>::max())) {
         target = static_cast<Integer>(*value);
     }
 }
 
 void replace_bool(bool& target, const YAML::Node& section, const char* key)
 {
-    if (auto value = yaml::as_bool(member(section, key))) {
+    if (auto value = yaml::as_bool(yaml::member(section, key))) {
         target = *value;
     }
 }
@@ -85,7 +72,7 @@ void merge_discord(std::optional<DiscordConfig>& discord, const YAML::Node& sect
         discord = whole_section<DiscordConfig>(section, "discord", parse_discord_section);
         return;
     }
-    const YAML::Node webhooks = member(section, "webhooks");
+    const YAML::Node webhooks = yaml::member(section, "webhooks");
     if (webhooks.IsSequence()) {
         discord->webhooks.clear();
         for (const auto& item : webhooks) {
@@ -129,7 +116,7 @@ void merge_stowline(std::optional<StowlineConfig>& stowline, const YAML::Node& s
 void merge_overlay(Config& config, const YAML::Node& overlay)
 {
     const auto section = [&](const char* key) -> YAML::Node {
-        const YAML::Node node = member(overlay, key);
+        const YAML::Node node = yaml::member(overlay, key);
         return node.IsMap() ? node : YAML::Node(YAML::NodeType::Undefined);
     };
     if (const YAML::Node upload = section("upload"); upload.IsDefined()) {

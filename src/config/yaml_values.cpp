@@ -96,6 +96,22 @@ std::string key_text(const YAML::Node& key)
 
 }  // namespace
 
+YAML::Node member(const YAML::Node& node, std::string_view key, YAML::Node* key_node)
+{
+    if (!node.IsMap()) {
+        return YAML::Node(YAML::NodeType::Undefined);
+    }
+    for (const auto& entry : node) {
+        if (entry.first.IsScalar() && entry.first.Scalar() == key) {
+            if (key_node != nullptr) {
+                key_node->reset(entry.first);
+            }
+            return entry.second;
+        }
+    }
+    return YAML::Node(YAML::NodeType::Undefined);
+}
+
 std::optional<std::string> as_text(const YAML::Node& node)
 {
     if (!node.IsDefined() || !node.IsScalar()) {

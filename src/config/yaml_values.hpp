@@ -19,6 +19,9 @@ namespace trovela::yaml {
 // Lenient conversions used by the overlay: nothing when the node has another type.
 // Text is any non-null scalar, as written.
 std::optional<std::string> as_text(const YAML::Node& node);
+// The value of `key` when `node` is a mapping holding it (its key node in `key_node` when
+// asked for), else an undefined node. Unlike node[key], it never changes `node`.
+YAML::Node member(const YAML::Node& node, std::string_view key, YAML::Node* key_node = nullptr);
 std::optional<std::uint64_t> as_unsigned(const YAML::Node& node, std::uint64_t max);
 std::optional<bool> as_bool(const YAML::Node& node);
 

@@ -61,11 +61,8 @@ std::string join(const std::vector<Line>& lines)
 
 std::string password_line(size_t indent, std::string_view password)
 {
-    return std::string(indent, ' ') + "password: " +
-           yaml_out::quoted(password,
-                            yaml_out::scalar_style(password) == yaml_out::ScalarStyle::literal
-                                ? yaml_out::ScalarStyle::double_quoted
-                                : yaml_out::scalar_style(password));
+    return std::string(indent, ' ') +
+           "password: " + yaml_out::quoted(password, yaml_out::scalar_style(password));
 }
 
 size_t indentation(std::string_view line)
@@ -77,23 +74,6 @@ size_t indentation(std::string_view line)
 bool blank(std::string_view line)
 {
     return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-// The value of `key` in a mapping (and its key node in `key_node`), else an undefined node.
-YAML::Node member_of(const YAML::Node& document, std::string_view key, YAML::Node* key_node)
-{
-    if (!document.IsMap()) {
-        return YAML::Node(YAML::NodeType::Undefined);
-    }
-    for (const auto& entry : document) {
-        if (entry.first.IsScalar() && entry.first.Scalar() == key) {
-            if (key_node != nullptr) {
-                key_node->reset(entry.first);
-            }
-            return entry.second;
-        }
-    }
-    return YAML::Node(YAML::NodeType::Undefined);
 }
 
 using Entries = std::vector<std::pair<YAML::Node, YAML::Node>>;
@@ -157,10 +137,10 @@ bool only_password_changed(const YAML::Node& before, const YAML::Node& after,
     if (!after.IsMap()) {
         return false;
     }
-    const YAML::Node upload_before = member_of(before, "upload", nullptr);
-    const YAML::Node upload_after = member_of(after, "upload", nullptr);
+    const YAML::Node upload_before = yaml::member(before, "upload");
+    const YAML::Node upload_after = yaml::member(after, "upload");
     return upload_after.IsMap() &&
-           yaml::as_text(member_of(upload_after, "password", nullptr)) == std::string(password) &&
+           yaml::as_text(yaml::member(upload_after, "password")) == std::string(password) &&
            same_entries(entries_without(before, "upload"), entries_without(after, "upload")) &&
            same_entries(entries_without(upload_before, "password"),
                         entries_without(upload_after, "password"));
@@ -177,7 +157,7 @@ std::string edited(std::string_view text, const YAML::Node& document, std::strin
     }
 
     YAML::Node upload_key;
-    const YAML::Node upload = member_of(document, "upload", &upload_key);
+    const YAML::Node upload = yaml::member(document, "upload", &upload_key);
     if (!upload.IsDefined()) {
         lines.push_back({"upload:", ending});
         lines.push_back({password_line(2, password), ending});
@@ -203,7 +183,7 @@ std::string edited(std::string_view text, const YAML::Node& document, std::strin
         throw Error("its `upload` section is not written as a block mapping");
     }
     YAML::Node password_key;
-    const YAML::Node old_password = member_of(upload, "password", &password_key);
+    const YAML::Node old_password = yaml::member(upload, "password", &password_key);
     if (!old_password.IsDefined()) {
         const size_t indent = static_cast<size_t>(upload.begin()->first.Mark().column);
         lines.insert(lines.begin() + static_cast<long>(key_line) + 1,
