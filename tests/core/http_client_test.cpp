@@ -12,6 +12,7 @@
 
 #include "core/fd.hpp"
 #include "support/http_test_server.hpp"
+#include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela::http {
@@ -20,6 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using testing::HttpTestServer;
 using ::testing::Not;
+using testing::RefusingPort;
 using testing::Reply;
 
 std::string random_bytes(size_t size, unsigned seed)
@@ -32,29 +34,6 @@ std::string random_bytes(size_t size, unsigned seed)
     }
     return bytes;
 }
-
-// A loopback port where nothing listens: the socket is bound, so no one else gets the port,
-// but it never listens, so a connection is refused.
-class RefusingPort {
-public:
-    RefusingPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (!m_socket || ::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::getsockname(m_socket.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            throw std::runtime_error("cannot bind a loopback socket");
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    [[nodiscard]] int port() const { return m_port; }
-
-private:
-    Fd m_socket;
-    int m_port = 0;
-};
 
 // Sends `request` and returns the error it must fail with.
 TransportError failure_of(const Request& request)

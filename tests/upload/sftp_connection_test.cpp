@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/capture.hpp"
+#include "support/refusing_port.hpp"
 #include "upload/sftp_fixture.hpp"
 
 namespace trovela {
@@ -18,23 +19,11 @@ namespace {
 using namespace testing;  // the SFTP fixture and its helpers
 namespace fs = std::filesystem;
 
-std::uint16_t closed_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(SftpUpload, ConnectionFailuresAreErrorsOfTheWholeUpload)
 {
+    const RefusingPort refusing;
     SftpSettings config = settings();
-    config.port = closed_port();
+    config.port = refusing.port();
     EXPECT_EQ(
         upload_error(config).message(),
         "Failed to connect to 127.0.0.1:" + std::to_string(config.port) + ": Connection refused");
@@ -48,7 +37,8 @@ TEST_F(SftpUpload, ConnectionFailuresAreErrorsOfTheWholeUpload)
 
 TEST_F(SftpUpload, ConnectTriesEachAddressInTurn)
 {
-    const auto closed = resolve_tcp("127.0.0.1", closed_port());
+    const RefusingPort refusing;
+    const auto closed = resolve_tcp("127.0.0.1", refusing.port());
     const auto open = resolve_tcp("127.0.0.1", server->port());
     ASSERT_EQ(closed.size(), 1u);
     ASSERT_EQ(open.size(), 1u);
