@@ -204,7 +204,7 @@ int PtySession::wait(std::chrono::milliseconds timeout)
     while (Clock::now() < deadline && read_some(200)) {
         int status = 0;
         if (!m_status && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_status = exit_status_of(status);
         }
     }
     if (!m_status) {
@@ -214,7 +214,7 @@ int PtySession::wait(std::chrono::milliseconds timeout)
             ::kill(m_pid, SIGKILL);
         }
         ::waitpid(m_pid, &status, 0);
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_status = exit_status_of(status);
     }
     return *m_status;
 }

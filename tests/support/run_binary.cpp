@@ -141,7 +141,7 @@ RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& op
     if (watcher.joinable()) {
         watcher.join();
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = exit_status_of(status);
     return result;
 }
 

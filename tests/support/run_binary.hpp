@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace trovela::testing {
+
+// The exit status in a waitpid() `wait_status`, or 128 + the signal that killed the process,
+// as a shell reports it.
+inline int exit_status_of(int wait_status)
+{
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
 
 struct RunResult {
     int status = -1;  // the exit status, or 128 + the signal that killed the process

@@ -27,14 +27,6 @@ namespace {
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kPrivilegeSeparationDir = "/run/sshd";
 
-std::string read_whole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // Starts `argv` with standard input from `input` (or /dev/null) and both outputs into
 // `log`, with `env` added to the environment.
 pid_t spawn(const std::vector<std::string>& argv, const fs::path& log,
@@ -81,7 +73,7 @@ void run_checked(const std::vector<std::string>& argv,
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(argv[0] + " failed: " + read_whole(output));
+        throw std::runtime_error(argv[0] + " failed: " + read_whole_file(output));
     }
 }
 
@@ -164,7 +156,7 @@ std::string make_key_pair(const fs::path& path, const std::string& passphrase)
 {
     run_checked({"ssh-keygen", "-q", "-t", "ed25519", "-N", passphrase, "-C", "trovela-test", "-f",
                  path.string()});
-    return read_whole(path.string() + ".pub");
+    return read_whole_file(path.string() + ".pub");
 }
 
 std::string SshdServer::chroot_unavailable_reason()
@@ -232,7 +224,7 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
         m_pid = spawn({kSshd, "-D", "-e", "-f", config.string()}, log);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (read_whole(log).find("Server listening on") != std::string::npos) {
+            if (read_whole_file(log).find("Server listening on") != std::string::npos) {
                 return;
             }
             int status = 0;
@@ -243,7 +235,7 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         stop(m_pid);
-        const std::string text = read_whole(log);
+        const std::string text = read_whole_file(log);
         if (text.find("Address already in use") == std::string::npos) {
             throw std::runtime_error("sshd did not start: " + text);
         }
@@ -263,7 +255,7 @@ std::string SshdServer::known_hosts_line() const
 
 std::string SshdServer::log() const
 {
-    return read_whole(m_dir.path() / "sshd.log");
+    return read_whole_file(m_dir.path() / "sshd.log");
 }
 
 void SshdServer::authorize(const std::string& public_line)
@@ -301,7 +293,7 @@ SshAgentProcess::SshAgentProcess() : m_socket(m_dir.path() / "agent.sock")
         if (std::chrono::steady_clock::now() > deadline) {
             stop(m_pid);
             throw std::runtime_error("ssh-agent did not start: " +
-                                     read_whole(m_dir.path() / "agent.log"));
+                                     read_whole_file(m_dir.path() / "agent.log"));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -41,12 +41,17 @@ fs::path TempDir::write(const fs::path& relative, std::string_view content) cons
     return target;
 }
 
-std::string TempDir::read(const fs::path& relative) const
+std::string read_whole_file(const fs::path& path)
 {
-    std::ifstream in(m_path / relative, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string TempDir::read(const fs::path& relative) const
+{
+    return read_whole_file(m_path / relative);
 }
 
 ScopedChdir::ScopedChdir(const fs::path& path) : m_previous(fs::current_path())

@@ -10,6 +10,9 @@
 
 namespace trovela::testing {
 
+// The bytes of the file at `path`; empty when it cannot be read (a log not written yet).
+std::string read_whole_file(const std::filesystem::path& path);
+
 class TempDir {
 public:
     TempDir();

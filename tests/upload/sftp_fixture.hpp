@@ -123,8 +123,7 @@ protected:
 
     [[nodiscard]] std::string remote(const fs::path& relative) const
     {
-        std::ifstream in(server->root() / relative, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return testing::read_whole_file(server->root() / relative);
     }
 
     // Every name below the server's folder, temporary files included.
