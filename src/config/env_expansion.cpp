@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/file.hpp"
+#include "core/utf8.hpp"
 
 namespace trovela {
 

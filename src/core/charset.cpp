@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/file.hpp"
 #include "core/text.hpp"
 #include "core/utf8.hpp"
 #include "core/utf8_lossy.hpp"

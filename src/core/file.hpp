@@ -18,9 +18,6 @@ std::string read_file(const std::filesystem::path& path);
 // with the message "stream did not contain valid UTF-8".
 std::string read_text_file(const std::filesystem::path& path);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view text);
-
 // Replaces the file at `path` with `content` so that a reader sees either the old or the
 // new file, never a part: the bytes go to a temporary file in the same folder, which is
 // flushed to disk and renamed over the original. A symbolic link is followed, so its

@@ -17,8 +17,8 @@
 
 #include "core/error.hpp"
 #include "core/fd.hpp"
-#include "core/file.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 extern char** environ;
 

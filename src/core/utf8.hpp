@@ -5,6 +5,13 @@
 #include <string_view>
 #include <vector>
 
+namespace trovela {
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace trovela
+
 namespace trovela::utf8 {
 
 // The code points of well-formed UTF-8 `text`; a malformed byte becomes U+FFFD.

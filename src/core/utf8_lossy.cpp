@@ -1,7 +1,7 @@
 // Lossy UTF-8 decoding with the "maximal subpart" replacement rule.
 #include "core/utf8_lossy.hpp"
 
-#include "core/file.hpp"
+#include "core/utf8.hpp"
 
 namespace trovela {
 

@@ -9,6 +9,7 @@
 #include "core/file.hpp"
 #include "core/git.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "core/file.hpp"
 #include "core/utf8.hpp"
 
 namespace trovela {

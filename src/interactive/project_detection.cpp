@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/file.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace fs = std::filesystem;
 

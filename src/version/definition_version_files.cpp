@@ -6,6 +6,7 @@
 #include "core/glob.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 #include "version/file_edit.hpp"
 #include "version/version_files.hpp"
 

@@ -33,16 +33,6 @@ std::vector<std::string> entries_of(const fs::path& folder)
     return names;
 }
 
-TEST(Utf8, AcceptsWellFormedAndRejectsMalformedSequences)
-{
-    EXPECT_TRUE(is_valid_utf8("plain ascii"));
-    EXPECT_TRUE(is_valid_utf8("ℹ → ✓ 𝄞 \xEF\xBB\xBF"));
-    for (const char* bad : {"\xff", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                            "\xE2\x82", "\x80"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-    }
-}
-
 TEST(ReadTextFile, ReportsTheSystemErrorOrInvalidUtf8)
 {
     const TempDir dir;
