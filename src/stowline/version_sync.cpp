@@ -8,6 +8,7 @@
 #include "stowline/stowline_client.hpp"
 #include "stowline/stowline_records.hpp"
 #include "version/version_files.hpp"
+#include "version/version_store.hpp"
 
 namespace trovela {
 
@@ -40,42 +41,6 @@ std::optional<LatestVersionResponse> fetch_latest(StowlineClient& client,
     return with_context("Failed to parse latest version response",
                         [&] { return parse_latest_version_response(response.text); });
 }
-
-// Where the project keeps its version: the type definition's files, or the built-in file.
-class VersionStore {
-public:
-    VersionStore(std::string type_name, std::optional<ProjectType> definition)
-        : m_type_name(std::move(type_name)), m_definition(std::move(definition))
-    {
-    }
-
-    [[nodiscard]] Version read() const
-    {
-        if (m_definition) {
-            return read_primary_version(*m_definition);
-        }
-        return read_builtin_version(m_type_name);
-    }
-
-    void write(const Version& new_version) const
-    {
-        if (m_definition) {
-            set_primary_version(*m_definition, new_version);
-            update_secondary_files(*m_definition, new_version);
-            return;
-        }
-        const std::string file(builtin_version_file(m_type_name));
-        if (builtin_version_kind(m_type_name) == "cargo") {
-            set_cargo_version(file, find_cargo_version(file), new_version);
-        } else {
-            set_pubspec_version(file, new_version);
-        }
-    }
-
-private:
-    std::string m_type_name;
-    std::optional<ProjectType> m_definition;
-};
 
 Version build_bump(const Version& version)
 {
