@@ -22,15 +22,6 @@ std::filesystem::path user_known_hosts_file()
 
 namespace {
 
-std::string read_known_hosts(const std::filesystem::path& path)
-{
-    if (!path_entry_exists(path)) {
-        return {};
-    }
-    return with_context(fmt::format("Failed to read known hosts file {}", path.string()),
-                        [&] { return read_file(path); });
-}
-
 struct HostKeyType {
     int knownhost_type;     // LIBSSH2_KNOWNHOST_KEY_*
     std::string_view name;  // as written in known_hosts
@@ -80,12 +71,20 @@ std::string keyscan_command(std::string_view host, std::uint16_t port)
 
 }  // namespace
 
-void prefer_known_host_key_types(const SshSession& session,
-                                 const std::filesystem::path& known_hosts, std::string_view host,
-                                 std::uint16_t port)
+KnownHostsFile read_known_hosts(const std::filesystem::path& path)
+{
+    if (!path_entry_exists(path)) {
+        return {path, {}};
+    }
+    return {path, with_context(fmt::format("Failed to read known hosts file {}", path.string()),
+                               [&] { return read_file(path); })};
+}
+
+void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile& known_hosts,
+                                 std::string_view host, std::uint16_t port)
 {
     const std::vector<std::string> known =
-        known_host_key_types(read_known_hosts(known_hosts), known_hosts_name(host, port));
+        known_host_key_types(known_hosts.text, known_hosts_name(host, port));
     if (known.empty()) {
         return;
     }
@@ -111,7 +110,7 @@ void prefer_known_host_key_types(const SshSession& session,
     libssh2_session_method_pref(session.get(), LIBSSH2_METHOD_HOSTKEY, preference.c_str());
 }
 
-void verify_host_key(const SshSession& session, const std::filesystem::path& known_hosts,
+void verify_host_key(const SshSession& session, const KnownHostsFile& known_hosts,
                      std::string_view host, std::uint16_t port)
 {
     const std::string failed =
@@ -131,10 +130,9 @@ void verify_host_key(const SshSession& session, const std::filesystem::path& kno
     if (!hosts) {
         throw Error(failed, session.last_error());
     }
-    const std::string content = with_context(failed, [&] { return read_known_hosts(known_hosts); });
     // Line by line, so that one entry libssh2 cannot parse (a marker, a key type it does not
     // know) does not hide the entries after it.
-    for (const std::string_view line : split_lines(content)) {
+    for (const std::string_view line : split_lines(known_hosts.text)) {
         const std::string_view entry = trim(line);
         if (entry.empty() || entry.starts_with('#') || entry.starts_with('@')) {
             continue;
@@ -163,14 +161,14 @@ void verify_host_key(const SshSession& session, const std::filesystem::path& kno
                     "intercepting the connection. If the server's key was replaced on "
                     "purpose, remove the old entry with: ssh-keygen -R {}, then add the new "
                     "key with: {}",
-                    offered, name, known_hosts.string(), shell_word(name),
+                    offered, name, known_hosts.path.string(), shell_word(name),
                     keyscan_command(host, port)));
         case LIBSSH2_KNOWNHOST_CHECK_NOTFOUND:
             throw Error(
                 failed + ": the host is not in the known hosts file",
                 fmt::format("{}, which is not recorded for {} in {}. If that is the "
                             "server's key, add it with: {}",
-                            offered, name, known_hosts.string(), keyscan_command(host, port)));
+                            offered, name, known_hosts.path.string(), keyscan_command(host, port)));
         default:
             throw Error(failed, session.last_error());
     }

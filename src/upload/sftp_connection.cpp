@@ -71,7 +71,7 @@ SftpConnection open_sftp_connection(const SftpSettings& settings, const SftpLimi
     // libssh2 drives the socket without blocking and waits by itself, so the socket's own
     // timeouts do not reach it: the same limit is given to libssh2.
     libssh2_session_set_timeout(session.get(), static_cast<long>(limits.io_timeout.count()));
-    const std::filesystem::path known_hosts = user_known_hosts_file();
+    const KnownHostsFile known_hosts = read_known_hosts(user_known_hosts_file());
     prefer_known_host_key_types(session, known_hosts, settings.host, settings.port);
 
     verbose_line(verbose, "Performing SSH handshake...");
