@@ -57,13 +57,12 @@ GitRepository discover_git_repository(const std::string& start)
     return GitRepository(repository);
 }
 
-bool is_git_repository(const std::string& start)
+std::optional<GitRepository> find_git_repository(const std::string& start)
 {
     try {
-        (void)discover_git_repository(start);
-        return true;
+        return discover_git_repository(start);
     } catch (const Error&) {
-        return false;
+        return std::nullopt;
     }
 }
 

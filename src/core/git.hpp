@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,8 @@ void git_check(int result, std::string_view message);
 // boundaries, with no ceiling folders) and opens it. Throws Error with libgit2's text.
 GitRepository discover_git_repository(const std::string& start = ".");
 
-// True when `start` lies inside a git repository.
-bool is_git_repository(const std::string& start = ".");
+// The repository that contains `start`, or nothing when there is none (or it cannot be
+// opened).
+std::optional<GitRepository> find_git_repository(const std::string& start = ".");
 
 }  // namespace trovela

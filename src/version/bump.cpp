@@ -48,9 +48,14 @@ BumpOutcome bump_builtin(std::string_view type_name, BumpType bump_type)
     return outcome;
 }
 
-bool commit_wanted(const Config& config, bool commit)
+// The repository to commit the bump to, when a commit is asked for, git is enabled and the
+// folder lies in a repository.
+std::optional<GitRepository> commit_repository(const Config& config, bool commit)
 {
-    return commit && config.git && config.git->enabled && is_git_repository(".");
+    if (!commit || !config.git || !config.git->enabled) {
+        return std::nullopt;
+    }
+    return find_git_repository(".");
 }
 
 }  // namespace
@@ -70,12 +75,13 @@ void run_bump(std::string_view bump_type_text, const Config& config, bool commit
                       console::dimmed(version_text(outcome.old_version)),
                       console::bold_yellow(version_text(outcome.new_version)));
 
-    if (!commit_wanted(config, commit)) {
+    const std::optional<GitRepository> repository = commit_repository(config, commit);
+    if (!repository) {
         return;
     }
     const std::string message = replace_all(config.git->bump_commit_message, "{version}",
                                             version_text(outcome.new_version));
-    commit_version_bump(outcome.version_file, message);
+    commit_version_bump(*repository, outcome.version_file, message);
     console::out_line("  {} Committed: {}", console::check_bold(), console::dimmed(message));
 }
 

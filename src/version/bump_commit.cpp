@@ -45,11 +45,9 @@ GitSignature bump_signature(git_repository* repository)
 
 }  // namespace
 
-void commit_version_bump(const fs::path& version_file, const std::string& message)
+void commit_version_bump(const GitRepository& repository, const fs::path& version_file,
+                         const std::string& message)
 {
-    const GitRepository repository =
-        with_context("Failed to find git repository", [] { return discover_git_repository("."); });
-
     git_index* index_handle = nullptr;
     git_check(git_repository_index(&index_handle, repository.get()), "Failed to get index");
     const GitIndex index(index_handle);

@@ -4,19 +4,21 @@
 #include <filesystem>
 #include <string>
 
+#include "core/git.hpp"
+
 namespace trovela {
 
 // The author and committer name, and the local address, used when git has no user set.
 inline constexpr const char* kFallbackSignatureName = "trovela";
 inline constexpr const char* kFallbackSignatureEmail = "trovela@localhost";
 
-// Finds the repository from the current folder, stages `version_file` (a path from the
-// current folder, staged by its place in the work tree), and commits the index on top of
-// HEAD with `message`. The signature is git's configured user, else the fallback above.
-// Each step fails with its own message ("Failed to find git repository", "Failed to get
-// index", "Failed to add file to index", "Failed to write index", "Failed to write tree",
-// "Failed to find tree", "Failed to get HEAD", "Failed to get parent commit", "Failed to
+// Stages `version_file` (a path from the current folder, staged by its place in the work
+// tree of `repository`), and commits the index on top of HEAD with `message`. The signature
+// is git's configured user, else the fallback above. Each step fails with its own message
+// ("Failed to get index", "Failed to add file to index", "Failed to write index", "Failed to write
+// tree", "Failed to find tree", "Failed to get HEAD", "Failed to get parent commit", "Failed to
 // create signature", "Failed to create commit") over libgit2's error.
-void commit_version_bump(const std::filesystem::path& version_file, const std::string& message);
+void commit_version_bump(const GitRepository& repository, const std::filesystem::path& version_file,
+                         const std::string& message);
 
 }  // namespace trovela
