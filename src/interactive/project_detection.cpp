@@ -15,12 +15,6 @@ namespace trovela {
 
 namespace {
 
-bool present(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::exists(path, ignored);
-}
-
 fs::path below(const fs::path& base, std::string_view relative)
 {
     return base.empty() ? fs::path(relative) : base / relative;
@@ -83,7 +77,7 @@ ProjectDetection detect_project(const fs::path& base)
     ProjectDetection detection;
     for (const char* candidate : {"pubspec.yaml", "app/pubspec.yaml", "../pubspec.yaml"}) {
         const fs::path path = below(base, candidate);
-        if (!present(path)) {
+        if (!path_exists(path)) {
             continue;
         }
         detection.pubspec_path = candidate;
@@ -102,20 +96,20 @@ ProjectDetection detect_project(const fs::path& base)
             break;
         }
     }
-    detection.fvm = present(below(base, ".fvm")) || present(below(base, ".fvmrc"));
+    detection.fvm = path_exists(below(base, ".fvm")) || path_exists(below(base, ".fvmrc"));
     return detection;
 }
 
 std::string detect_project_type(const fs::path& base)
 {
-    const bool cargo = present(below(base, "Cargo.toml"));
-    if (cargo && present(below(base, "installer"))) {
+    const bool cargo = path_exists(below(base, "Cargo.toml"));
+    if (cargo && path_exists(below(base, "installer"))) {
         return "cargo+iss";
     }
     if (cargo) {
         return "cargo";
     }
-    if (present(below(base, ".fvm")) || present(below(base, ".fvmrc"))) {
+    if (path_exists(below(base, ".fvm")) || path_exists(below(base, ".fvmrc"))) {
         return "fvm";
     }
     return "flutter";
