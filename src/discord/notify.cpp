@@ -5,7 +5,7 @@
 #include "core/error.hpp"
 #include "discord/commit_history.hpp"
 #include "discord/notification.hpp"
-#include "discord/upload_results_input.hpp"
+#include "upload/upload_result.hpp"
 #include "version/project_type.hpp"
 #include "version/version_files.hpp"
 

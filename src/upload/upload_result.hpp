@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trovela {
@@ -34,6 +35,14 @@ struct ServerUploadResult {
 // null for an absent value. Bytes that are not UTF-8 (a path can hold any) become U+FFFD.
 std::string results_json(const std::vector<UploadResult>& results);
 std::string results_json(const std::vector<ServerUploadResult>& results);
+
+// Reads upload results back from that JSON form (as `notify --results` takes them). Each
+// element is an object with the members `local_path`, `remote_path`, `architecture`
+// (strings), `success` (boolean), and optionally `download_url` and `error` (string or null),
+// other members being ignored; or an array of those six values in that order. Throws Error
+// with the reader's message naming the faulty place ("missing member '[1].architecture'",
+// "duplicate member '[0].success'", ...).
+std::vector<UploadResult> parse_upload_results(std::string_view json_text);
 
 // The release-server outcome in the common form: `remote_filename` becomes `remote_path`;
 // the server's ids are dropped.

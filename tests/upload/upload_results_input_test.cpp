@@ -1,9 +1,8 @@
-#include "discord/upload_results_input.hpp"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/capture.hpp"
+#include "upload/upload_result.hpp"
 
 namespace trovela {
 namespace {
