@@ -1,38 +1,18 @@
 // Architecture and platform of an artifact for the release server.
 #include "stowline/artifact_labels.hpp"
 
-#include <algorithm>
-#include <array>
 #include <filesystem>
-#include <span>
 
+#include "core/label_rules.hpp"
 #include "core/text.hpp"
 
 namespace trovela {
 
 namespace {
 
-// One rule of a classification table: the text ends with, or contains, one of the needles.
-struct Rule {
-    enum class Test { ends_with, contains };
+using Test = LabelRule::Test;
 
-    Test test;
-    std::array<std::string_view, 4> needles;  // unused places stay empty
-    std::string_view label;
-
-    [[nodiscard]] bool holds(std::string_view text) const
-    {
-        return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-            return !needle.empty() &&
-                   (test == Test::ends_with ? text.ends_with(needle)
-                                            : text.find(needle) != std::string_view::npos);
-        });
-    }
-};
-
-using Test = Rule::Test;
-
-constexpr Rule kArchitectureRules[] = {
+constexpr LabelRule kArchitectureRules[] = {
     {Test::ends_with, {".aab"}, "bundle"},
     {Test::contains, {"-setup.exe", "-installer.exe"}, "windows-x64"},
     {Test::contains, {"-linux-x64", "-linux-amd64"}, "linux-x64"},
@@ -47,7 +27,7 @@ constexpr Rule kArchitectureRules[] = {
     {Test::contains, {"arm64"}, "arm64"},
 };
 
-constexpr Rule kPlatformRules[] = {
+constexpr LabelRule kPlatformRules[] = {
     {Test::ends_with, {".apk", ".aab"}, "android"},
     {Test::ends_with, {".ipa"}, "ios"},
     {Test::ends_with, {".exe", ".msi", ".msix"}, "windows"},
@@ -58,20 +38,12 @@ constexpr Rule kPlatformRules[] = {
     {Test::contains, {"-windows-", "-win-", "win64", "win32"}, "windows"},
 };
 
-// The label of the first rule that holds, else `fallback`.
-std::string classify(std::span<const Rule> rules, std::string_view text, std::string_view fallback)
-{
-    const auto found = std::find_if(rules.begin(), rules.end(),
-                                    [&](const Rule& rule) { return rule.holds(text); });
-    return std::string(found == rules.end() ? fallback : found->label);
-}
-
 }  // namespace
 
 std::string server_architecture(std::string_view local_path)
 {
     const std::string file_name = std::filesystem::path(local_path).filename().string();
-    return classify(kArchitectureRules, file_name.empty() ? local_path : file_name, "universal");
+    return label_of(kArchitectureRules, file_name.empty() ? local_path : file_name, "universal");
 }
 
 std::string server_platform(std::string_view local_path,
@@ -80,7 +52,7 @@ std::string server_platform(std::string_view local_path,
     if (configured) {
         return *configured;
     }
-    return classify(kPlatformRules, ascii_lower(local_path), "unknown");
+    return label_of(kPlatformRules, ascii_lower(local_path), "unknown");
 }
 
 }  // namespace trovela

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/label_rules.hpp"
 #include "core/text.hpp"
 
 namespace trovela {
@@ -40,19 +41,14 @@ std::string sftp_result_architecture(std::string_view local_path)
     if (name.empty() || name == "." || name == "..") {
         name = local_path;
     }
-    using Rule = std::pair<std::array<std::string_view, 2>, std::string_view>;
-    static constexpr std::array<Rule, 4> kRules = {{
-        {{"arm64-v8a", "arm64_v8a"}, "arm64-v8a"},
-        {{"armeabi-v7a", "armeabi_v7a"}, "armeabi-v7a"},
-        {{"x86_64", "x86_64"}, "x86_64"},
-        {{"x86", "x86"}, "x86"},
-    }};
-    for (const auto& [needles, label] : kRules) {
-        if (contains(name, needles[0]) || contains(name, needles[1])) {
-            return std::string(label);
-        }
-    }
-    return "universal";
+    using Test = LabelRule::Test;
+    static constexpr LabelRule kRules[] = {
+        {Test::contains, {"arm64-v8a", "arm64_v8a"}, "arm64-v8a"},
+        {Test::contains, {"armeabi-v7a", "armeabi_v7a"}, "armeabi-v7a"},
+        {Test::contains, {"x86_64"}, "x86_64"},
+        {Test::contains, {"x86"}, "x86"},
+    };
+    return label_of(kRules, name, "universal");
 }
 
 std::string temporary_remote_path(std::string_view remote_path, std::string_view token)
