@@ -27,9 +27,9 @@ std::string PromptScreen::rewind() const
     return "\r" + cursor_up(m_cursor_row) + "\x1b[J";
 }
 
-void PromptScreen::draw(const Frame& frame)
+void PromptScreen::draw(const Frame& frame, const TerminalSize& size)
 {
-    const auto columns = static_cast<size_t>(m_terminal.size().columns);
+    const auto columns = static_cast<size_t>(size.columns);
     // Hiding the cursor first keeps it from flickering over the redrawn lines.
     std::string out = m_terminal.cursor_visibility(frame.show_cursor) + rewind();
     size_t row = 0;  // first row of the line being written

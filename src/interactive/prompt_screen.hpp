@@ -20,7 +20,8 @@ class PromptScreen {
 public:
     explicit PromptScreen(RawTerminal& terminal) : m_terminal(terminal) {}
 
-    void draw(const Frame& frame);
+    // `size`: the terminal size the frame was laid out for, so that both agree after a resize.
+    void draw(const Frame& frame, const TerminalSize& size);
     // Replaces the frame by `line` and moves below it; the cursor is shown again.
     void finish(const std::string& line);
 

@@ -81,7 +81,8 @@ Result run(std::string_view prompt, const std::function<Frame(const TerminalSize
     PromptScreen screen(terminal);
     try {
         while (true) {
-            screen.draw(frame(terminal.size()));
+            const TerminalSize size = terminal.size();
+            screen.draw(frame(size), size);
             const Key key = terminal.read_key();
             if (key.kind == KeyKind::interrupt) {
                 throw Interrupted{};

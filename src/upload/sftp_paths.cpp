@@ -1,9 +1,6 @@
 // Remote paths, links and labels of SFTP uploads.
 #include "upload/sftp_paths.hpp"
 
-#include <array>
-#include <utility>
-
 #include "core/label_rules.hpp"
 #include "core/text.hpp"
 
