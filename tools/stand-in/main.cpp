@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "core/file.hpp"
 #include "support/stowline_stand_in.hpp"
 #include "support/webhook_sink.hpp"
 
@@ -27,24 +27,11 @@ namespace {
 
 constexpr const char* kWebhookName = "demo";
 
-void write_file(const fs::path& path, std::string_view content)
-{
-    const fs::path temp = path.string() + ".partial";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (!out) {
-            throw std::runtime_error("cannot write " + temp.string());
-        }
-    }
-    fs::rename(temp, path);
-}
-
 // The name a received file is kept under: the last part of what the client named it.
 std::string stored_name(const std::string& filename, size_t index)
 {
     const std::string name = fs::path(filename).filename().string();
-    if (name.empty() || name == "." || name == ".." || name.ends_with(".partial")) {
+    if (name.empty() || name == "." || name == "..") {
         return fmt::format("file-{}", index + 1);
     }
     return name;
@@ -96,14 +83,14 @@ public:
         for (; m_files_seen < files.size(); ++m_files_seen) {
             const auto& file = files[m_files_seen];
             const fs::path target = m_releases / stored_name(file.filename, m_files_seen);
-            write_file(target, file.bytes);
+            trovela::write_file_atomic(target, file.bytes);
             fmt::print("stand-in: release server stored {} ({} bytes in {} chunks)\n",
                        target.string(), file.bytes.size(), file.chunks.size());
         }
         const auto messages = m_sink.requests();
         for (; m_messages_seen < messages.size(); ++m_messages_seen) {
             const fs::path target = m_messages / fmt::format("{}.json", m_messages_seen + 1);
-            write_file(target, messages[m_messages_seen].body);
+            trovela::write_file_atomic(target, messages[m_messages_seen].body);
             fmt::print("stand-in: webhook received a message, kept as {}\n{}", target.string(),
                        readable_message(messages[m_messages_seen].body));
         }
@@ -139,8 +126,9 @@ int main(int argc, char** argv)
         trovela::testing::StowlineStandIn server;
         trovela::testing::WebhookSink sink;
         Recorder recorder(root, server, sink);
-        write_file(root / "endpoints.env", fmt::format("RELEASE_SERVER_URL={}\nWEBHOOK_URL={}\n",
-                                                       server.url(), sink.url(kWebhookName)));
+        trovela::write_file_atomic(root / "endpoints.env",
+                                   fmt::format("RELEASE_SERVER_URL={}\nWEBHOOK_URL={}\n",
+                                               server.url(), sink.url(kWebhookName)));
         fmt::print("stand-in: release server at {}, webhook at {}\n", server.url(),
                    sink.masked_url(kWebhookName));
         std::fflush(stdout);
