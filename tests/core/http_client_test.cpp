@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include "core/fd.hpp"
+#include "support/capture.hpp"
 #include "support/http_test_server.hpp"
+#include "support/random_bytes.hpp"
 #include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,19 +23,9 @@ namespace {
 using ::testing::HasSubstr;
 using testing::HttpTestServer;
 using ::testing::Not;
+using testing::random_bytes;
 using testing::RefusingPort;
 using testing::Reply;
-
-std::string random_bytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(byte(generator));
-    }
-    return bytes;
-}
 
 // Sends `request` and returns the error it must fail with.
 TransportError failure_of(const Request& request)
@@ -46,15 +38,6 @@ TransportError failure_of(const Request& request)
     }
     ADD_FAILURE() << "the request to " << request.url << " succeeded";
     return TransportError(TransportError::Stage::request, "", "");
-}
-
-std::string whole_chain(const Error& error)
-{
-    std::string text;
-    for (const std::string& line : error.chain()) {
-        text += line + "\n";
-    }
-    return text;
 }
 
 TEST(HttpClient, GetSendsHeadersAndReadsStatusHeadersAndText)
@@ -197,7 +180,7 @@ TEST(HttpClient, StreamedFilePartsComeFromTheirSourceAndMayAbort)
         const TransportError error =
             failure_of(form_post_request(server.url("/api/upload/chunk"), failing));
         EXPECT_EQ(error.stage(), TransportError::Stage::request);
-        EXPECT_THAT(whole_chain(error), HasSubstr("aborted by callback"));
+        EXPECT_THAT(testing::chain_text(error), HasSubstr("aborted by callback"));
     }
 }
 
@@ -277,7 +260,7 @@ TEST(HttpClient, ABodyCutShortFailsWhileReadingTheResponse)
     const TransportError error = failure_of(get_request(server.url("/latest")));
     EXPECT_EQ(error.stage(), TransportError::Stage::response_body);
     EXPECT_EQ(error.message(), "Failed to read the response to GET " + server.url("/latest"));
-    EXPECT_THAT(whole_chain(error), HasSubstr("transfer closed"));
+    EXPECT_THAT(testing::chain_text(error), HasSubstr("transfer closed"));
 }
 
 TEST(HttpClient, AServerThatNeverAnswersIsBoundedByTheTimeout)
@@ -288,7 +271,7 @@ TEST(HttpClient, AServerThatNeverAnswersIsBoundedByTheTimeout)
     request.timeout = std::chrono::seconds(1);
     const TransportError error = failure_of(request);
     EXPECT_EQ(error.stage(), TransportError::Stage::request);
-    EXPECT_THAT(whole_chain(error), HasSubstr("timed out after"));
+    EXPECT_THAT(testing::chain_text(error), HasSubstr("timed out after"));
 }
 
 TEST(HttpClient, APortWhereNothingListensIsRefused)
@@ -298,7 +281,7 @@ TEST(HttpClient, APortWhereNothingListensIsRefused)
     const TransportError error = failure_of(get_request(url));
     EXPECT_EQ(error.stage(), TransportError::Stage::request);
     EXPECT_EQ(error.message(), "GET " + url + " failed");
-    EXPECT_THAT(whole_chain(error), HasSubstr("Couldn't connect to server"));
+    EXPECT_THAT(testing::chain_text(error), HasSubstr("Couldn't connect to server"));
 }
 
 TEST(HttpClient, RedactsSecretsFromUrlsAndLibcurlMessages)
@@ -312,14 +295,14 @@ TEST(HttpClient, RedactsSecretsFromUrlsAndLibcurlMessages)
                           "{}");
     request.redact = {token};
     const TransportError error = failure_of(request);
-    const std::string text = whole_chain(error);
+    const std::string text = testing::chain_text(error);
     EXPECT_THAT(text, Not(HasSubstr(token)));
     EXPECT_THAT(text, HasSubstr("/api/webhooks/42/***?wait=***"));
     EXPECT_THAT(error.causes().at(0), HasSubstr("***.localhost"));
 
     Request with_password =
         get_request("http://user:pa55word@127.0.0.1:" + std::to_string(port.port()) + "/");
-    EXPECT_THAT(whole_chain(failure_of(with_password)), Not(HasSubstr("pa55word")));
+    EXPECT_THAT(testing::chain_text(failure_of(with_password)), Not(HasSubstr("pa55word")));
 }
 
 TEST(HttpClient, RejectsRequestsThatCannotBeSentAsGiven)
@@ -345,7 +328,7 @@ TEST(HttpClient, RejectsRequestsThatCannotBeSentAsGiven)
     for (const auto& [request, cause] : cases) {
         const TransportError error = failure_of(request);
         EXPECT_EQ(error.causes(), std::vector<std::string>{cause}) << request.url;
-        EXPECT_THAT(whole_chain(error), Not(HasSubstr("X-Injected")));
+        EXPECT_THAT(testing::chain_text(error), Not(HasSubstr("X-Injected")));
     }
 }
 
@@ -356,7 +339,7 @@ TEST(HttpClient, VerifiesTlsCertificates)
     server.on("GET", "/", [](const auto&) { return Reply::text(200, "secret page"); });
     const TransportError error = failure_of(get_request(server.url("/")));
     EXPECT_EQ(error.stage(), TransportError::Stage::request);
-    EXPECT_THAT(whole_chain(error), HasSubstr("self-signed certificate"));
+    EXPECT_THAT(testing::chain_text(error), HasSubstr("self-signed certificate"));
     EXPECT_EQ(server.request_count(), 0u);
 }
 

@@ -11,12 +11,14 @@
 
 #include "stowline/artifact_labels.hpp"
 #include "support/capture.hpp"
+#include "support/random_bytes.hpp"
 #include "support/stowline_stand_in.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
 namespace {
 
+using testing::random_bytes;
 using testing::RecordedRequest;
 using testing::Reply;
 using testing::StoredFile;
@@ -25,16 +27,6 @@ using testing::TempDir;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr const char* kApiKey = "key-that-must-stay-secret";
-
-std::string random_bytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(engine() & 0xFF);
-    }
-    return bytes;
-}
 
 TEST(ArtifactLabels, ClassifyByNameAndPath)
 {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "support/random_bytes.hpp"
 #include "support/sshd_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "upload/sftp_upload.hpp"
@@ -23,16 +24,6 @@
 namespace trovela::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string random_bytes(size_t size)
-{
-    std::mt19937 generator(42);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
-}
 
 // Records what the transfer reports, per file.
 struct ProgressLog {
