@@ -4,14 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "support/e2e_project.hpp"
 #include "support/git_repo.hpp"
 #include "support/sshd_fixture.hpp"
 #include "support/stowline_stand_in.hpp"
+#include "support/temp_dir.hpp"
 #include "support/webhook_sink.hpp"
 
 namespace fs = std::filesystem;
@@ -309,8 +308,9 @@ TEST_F(RunPipeline, ForcedSftpSendsTheFilesToTheSshServer)
                           "→ Sending notification...\n"));
     EXPECT_THAT(result.err, HasSubstr("[verbose]   password set: false\n"));
     EXPECT_THAT(result.err, Not(HasSubstr("private_key")));
-    std::ifstream stored(sshd.root() / "releases" / "WeatherNow-1.4.2+18-x86_64-prod.apk");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "x86_64 1.4.2+18\n");
+    EXPECT_EQ(
+        testing::read_whole_file(sshd.root() / "releases" / "WeatherNow-1.4.2+18-x86_64-prod.apk"),
+        "x86_64 1.4.2+18\n");
     EXPECT_EQ(m_server.requests().size(), 0U);
     EXPECT_EQ(m_sink.message_fields(0).back(),
               "Upload (x86_64): ✅ Uploaded to: releases/WeatherNow-1.4.2+18-x86_64-prod.apk");

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/text.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "support/capture.hpp"
 #include "support/random_bytes.hpp"
@@ -265,12 +266,7 @@ TEST_F(ChunkedUpload, EachFailureEndsOnlyItsArtifact)
             upload({artifact("first.apk", "1111"), artifact("second.apk", "2222")});
         ASSERT_EQ(results.size(), 2u);
         EXPECT_FALSE(results[0].success) << c.expected;
-        const std::string url_at = "{url}";
-        std::string expected = c.expected;
-        if (const size_t at = expected.find(url_at); at != std::string::npos) {
-            expected.replace(at, url_at.size(), fresh.url());
-        }
-        EXPECT_EQ(results[0].error, expected);
+        EXPECT_EQ(results[0].error, replace_all(c.expected, "{url}", fresh.url()));
         EXPECT_TRUE(results[1].success) << c.expected << ": " << results[1].error.value_or("");
         ASSERT_EQ(fresh.stored_files().size(), 1u) << c.expected;
         EXPECT_EQ(fresh.stored_files()[0].bytes, "2222");

@@ -15,11 +15,6 @@ using testing::captured_stdout;
 using testing::ScopedChdir;
 using testing::TempDir;
 
-std::string error_chain(const std::function<void()>& action)
-{
-    return testing::failure_text(action);
-}
-
 VersionFile entry(std::optional<std::string> path, std::string read_pattern,
                   std::string write_template)
 {
@@ -73,12 +68,12 @@ TEST_F(DefinitionFiles, ReadsWithAPattern)
     for (const Case& c : cases) {
         m_dir.write("v.txt", c.content);
         std::string outcome;
-        const std::string failure = error_chain(
+        const std::string failure = testing::failure_text(
             [&] { outcome = version_text(read_version_with_pattern("v.txt", c.pattern).version); });
         EXPECT_EQ(failure.empty() ? outcome : failure, c.expected) << c.content;
     }
     m_dir.write("bad.txt", "\xC0");
-    EXPECT_EQ(error_chain([] { (void)read_version_with_pattern("bad.txt", "x"); }),
+    EXPECT_EQ(testing::failure_text([] { (void)read_version_with_pattern("bad.txt", "x"); }),
               "Failed to read file: bad.txt | stream did not contain valid UTF-8");
 }
 
@@ -104,19 +99,19 @@ TEST_F(DefinitionFiles, RewritesThePrimaryFileByItsTemplate)
     // A template the file does not hold: an error, and the file stays.
     const ProjectType wrong =
         with_files(entry("package.json", read_pattern, R"("version" : "{version}")"));
-    EXPECT_EQ(error_chain([&] { set_primary_version(wrong, parse_version("2.1.2")); }),
+    EXPECT_EQ(testing::failure_text([&] { set_primary_version(wrong, parse_version("2.1.2")); }),
               "Could not find version in primary file package.json\nLooking for: '\"version\" : "
               "\"2.1.1\"' or '\"version\" : \"2.1.1\"'");
     EXPECT_EQ(m_dir.read("package.json"),
               "{\r\n  \"name\": \"app\",\r\n  \"version\": \"2.1.1\"\r\n}\r\n");
 
-    EXPECT_EQ(error_chain([] { (void)read_primary_version(ProjectType{}); }),
+    EXPECT_EQ(testing::failure_text([] { (void)read_primary_version(ProjectType{}); }),
               "No primary version file defined");
-    EXPECT_EQ(error_chain([] { (void)read_primary_version(with_files(std::nullopt)); }),
+    EXPECT_EQ(testing::failure_text([] { (void)read_primary_version(with_files(std::nullopt)); }),
               "No primary version file defined");
     VersionFile glob_only = entry(std::nullopt, "x", "y");
     glob_only.path_glob = "*.json";
-    EXPECT_EQ(error_chain([&] { (void)read_primary_version(with_files(glob_only)); }),
+    EXPECT_EQ(testing::failure_text([&] { (void)read_primary_version(with_files(glob_only)); }),
               "No path in primary version file");
 }
 
@@ -157,7 +152,7 @@ TEST_F(DefinitionFiles, SecondaryFailuresStopTheUpdate)
     m_dir.write("bad.txt", "v1.0.0\xFF\n");
     const auto run = [&](const VersionFile& failing) {
         m_dir.write("one.txt", "v1.0.0\n");
-        return error_chain([&] {
+        return testing::failure_text([&] {
             (void)captured_stdout([&] {
                 update_secondary_files(
                     with_files(
@@ -219,7 +214,7 @@ TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
     EXPECT_EQ(m_dir.read("installer/.iss"), "#define MyAppVersion \"1.0.0\"\n");
 
     m_dir.write("installer/bad.iss", "Andr\xE9\n");
-    EXPECT_EQ(error_chain([] {
+    EXPECT_EQ(testing::failure_text([] {
                   (void)captured_stdout([] { update_installer_scripts(parse_version("1.2.5")); });
               }),
               "Failed to read .iss file: ./installer/bad.iss | stream did not contain valid UTF-8");
@@ -268,7 +263,7 @@ TEST_F(InstallerScripts, RealScripts)
     }
     // A script that is not UTF-8 fails the update.
     testing::copy_real_fixture("iss/AndreSomers__ING2YNAB__setup.iss", "installer/t.iss");
-    EXPECT_EQ(error_chain([] {
+    EXPECT_EQ(testing::failure_text([] {
                   (void)captured_stdout([] { update_installer_scripts(parse_version("1.0.0")); });
               }),
               "Failed to read .iss file: ./installer/t.iss | stream did not contain valid UTF-8");
