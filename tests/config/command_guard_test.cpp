@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 
 namespace trovela {
 namespace {
 
 std::string refusal(const std::vector<std::string>& commands)
 {
-    try {
-        check_dangerous_commands(commands);
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "";
+    return testing::failure_message([&] { check_dangerous_commands(commands); });
 }
 
 TEST(CommandGuard, RefusesTheFirstDangerousCommandWithItsFirstFragment)

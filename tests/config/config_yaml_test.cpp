@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 
 namespace trovela {
 namespace {
 
 std::string parse_error(const std::string& text)
 {
-    try {
-        parse_config(text);
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "";
+    return testing::failure_message([&] { parse_config(text); });
 }
 
 TEST(ParseConfig, MinimalDocumentTakesEveryDefault)

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
@@ -37,12 +38,7 @@ TEST(ReadTextFile, ReportsTheSystemErrorOrInvalidUtf8)
 {
     const TempDir dir;
     const auto message = [](const fs::path& path) {
-        try {
-            read_text_file(path);
-        } catch (const Error& error) {
-            return error.message();
-        }
-        return std::string("no error");
+        return testing::failure_message([&] { read_text_file(path); });
     };
     EXPECT_EQ(message(dir.path() / "missing"), "No such file or directory");
     EXPECT_EQ(message(dir.path()), "Is a directory");

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -116,12 +117,8 @@ TEST(GlobPattern, RejectsInvalidPatternsWithTheFault)
         {"[z-a]", "invalid character range at offset 1 in '[z-a]'"},
     };
     for (const Case& c : cases) {
-        try {
-            (void)GlobPattern::compile(c.pattern);
-            ADD_FAILURE() << "accepted " << c.pattern;
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(), c.message);
-        }
+        EXPECT_EQ(testing::failure_message([&] { (void)GlobPattern::compile(c.pattern); }),
+                  c.message);
     }
 }
 

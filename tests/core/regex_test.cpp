@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 
 namespace trovela {
 namespace {
@@ -58,12 +59,7 @@ TEST(Regex, CompileErrorsCarryTheLibraryMessage)
          "two named subpatterns have the same name (PCRE2_DUPNAMES not set) at offset 12"},
     };
     for (const auto& [pattern, message] : cases) {
-        try {
-            (void)Regex::compile(pattern);
-            ADD_FAILURE() << pattern;
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(), message);
-        }
+        EXPECT_EQ(testing::failure_message([&] { (void)Regex::compile(pattern); }), message);
     }
 }
 

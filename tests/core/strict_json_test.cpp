@@ -5,19 +5,10 @@
 #include <functional>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 
 namespace trovela {
 namespace {
-
-std::string failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "";
-}
 
 TEST(StrictJson, RefusesDuplicateMembersAndNamesTheirPath)
 {
@@ -31,14 +22,17 @@ TEST(StrictJson, RefusesDuplicateMembersAndNamesTheirPath)
         {R"({"a": tru})", "invalid literal"},
     };
     for (const auto& [text, expected] : cases) {
-        const std::string message = failure_of([&] { (void)parse_strict_json(text); });
+        const std::string message =
+            testing::failure_message([&] { (void)parse_strict_json(text); });
         if (expected.empty()) {
             EXPECT_EQ(message, "") << text;
         } else {
             EXPECT_NE(message.find(expected), std::string::npos) << text << " -> " << message;
         }
     }
-    EXPECT_EQ(failure_of([] { (void)parse_strict_json(R"({"a": 1} x)"); }).find("[json.exception"),
+    EXPECT_EQ(testing::failure_message([] {
+                  (void)parse_strict_json(R"({"a": 1} x)");
+              }).find("[json.exception"),
               std::string::npos);
     EXPECT_EQ(parse_strict_json(R"( {"a": [1, "x", null, {"b": true}]} )"),
               nlohmann::json::parse(R"({"a": [1, "x", null, {"b": true}]})"));
@@ -92,7 +86,7 @@ TEST(StrictJson, ReadsMembersWithExactTypes)
          "the top-level value must be an object, found the number 3"},
     };
     for (const auto& [action, expected] : failures) {
-        EXPECT_EQ(failure_of(action), expected);
+        EXPECT_EQ(testing::failure_message(action), expected);
     }
 }
 
@@ -104,10 +98,11 @@ TEST(StrictJson, ReadsRecordsInPositionalForm)
     EXPECT_EQ(record.required_unsigned("id"), 7u);
     EXPECT_EQ(record.required_string("name"), "seven");
     EXPECT_EQ(record.optional_string("note"), std::nullopt);
-    EXPECT_EQ(failure_of([&] { (void)JsonRecord(parse_strict_json("[1, 2, 3, 4]"), "r", order); }),
+    EXPECT_EQ(testing::failure_message(
+                  [&] { (void)JsonRecord(parse_strict_json("[1, 2, 3, 4]"), "r", order); }),
               "'r' holds 4 values, at most 3 expected");
     // Without an order, an array is no record.
-    EXPECT_EQ(failure_of([&] { (void)JsonRecord(positional, "r"); }),
+    EXPECT_EQ(testing::failure_message([&] { (void)JsonRecord(positional, "r"); }),
               "'r' must be an object, found an array");
 }
 

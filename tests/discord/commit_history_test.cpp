@@ -165,17 +165,15 @@ TEST(CommitHistoryWithoutCommits, FailsToFindTheRepositoryOrItsHead)
 {
     TempDir dir;
     const ScopedChdir chdir(dir.path());
-    const auto first_message = [](auto&& action) {
-        const std::string text = testing::failure_text(action);
-        return text.substr(0, text.find(" | "));
-    };
-    EXPECT_EQ(first_message([] { recent_commit_summaries(kCache); }),
+    EXPECT_EQ(testing::failure_message([] { recent_commit_summaries(kCache); }),
               "Failed to find git repository");
-    EXPECT_EQ(first_message([] { record_notified_head(kCache); }), "Failed to find git repository");
+    EXPECT_EQ(testing::failure_message([] { record_notified_head(kCache); }),
+              "Failed to find git repository");
 
     testing::init_repository(dir.path());
-    EXPECT_EQ(first_message([] { recent_commit_summaries(kCache); }), "Failed to get HEAD");
-    EXPECT_EQ(first_message([] { record_notified_head(kCache); }), "Failed to get HEAD");
+    EXPECT_EQ(testing::failure_message([] { recent_commit_summaries(kCache); }),
+              "Failed to get HEAD");
+    EXPECT_EQ(testing::failure_message([] { record_notified_head(kCache); }), "Failed to get HEAD");
     EXPECT_FALSE(fs::exists(dir.path() / kCache));
 }
 

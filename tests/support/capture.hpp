@@ -66,6 +66,18 @@ std::string failure_text(Action&& action)
     return "";
 }
 
+// The top message of the Error `action` throws; empty when it throws none.
+template <typename Action>
+std::string failure_message(Action&& action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return "";
+}
+
 // Runs `action`, capturing standard output even when it throws Error; returns the output
 // and the error chain joined by " | " (empty on success).
 template <typename Action>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
+#include "support/capture.hpp"
 
 namespace trovela {
 namespace {
@@ -56,13 +57,8 @@ TEST(Version, ParsesBumpTypes)
         EXPECT_EQ(parse_bump_type(text), expected) << text;
     }
     for (const std::string text : {"", "hotfix", " build", "bu"}) {
-        try {
-            (void)parse_bump_type(text);
-            ADD_FAILURE() << text;
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(),
-                      "Invalid bump type: '" + text + "'. Use: build, patch, minor, or major");
-        }
+        EXPECT_EQ(testing::failure_message([&] { (void)parse_bump_type(text); }),
+                  "Invalid bump type: '" + text + "'. Use: build, patch, minor, or major");
     }
 }
 
@@ -116,13 +112,10 @@ TEST(Version, RefusesToWrapALargestNumber)
         {"1.2.3+4294967295", BumpType::Major, true, "build"},
     };
     for (const Case& c : cases) {
-        try {
-            (void)apply_bump(parse_version(c.before), c.type, c.always);
-            ADD_FAILURE() << c.before;
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(), "Cannot bump version " + c.before + ": its " + c.component +
-                                           " number already holds the largest value, 4294967295");
-        }
+        EXPECT_EQ(testing::failure_message(
+                      [&] { (void)apply_bump(parse_version(c.before), c.type, c.always); }),
+                  "Cannot bump version " + c.before + ": its " + c.component +
+                      " number already holds the largest value, 4294967295");
     }
 }
 
