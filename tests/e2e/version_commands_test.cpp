@@ -3,45 +3,35 @@
 
 #include <filesystem>
 
+#include "support/e2e_project.hpp"
 #include "support/fixtures.hpp"
 #include "support/git_repo.hpp"
-#include "support/run_binary.hpp"
-#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
 namespace trovela {
 namespace {
 
-using testing::RunOptions;
 using testing::RunResult;
-using testing::TempDir;
 
 class VersionCommands : public ::testing::Test {
 protected:
-    // The project lives in project/; home/ is the user's home, so that neither the real
-    // git configuration nor real type definitions take part.
     RunResult run(const std::vector<std::string>& args,
-                  std::vector<std::pair<std::string, std::optional<std::string>>> env = {})
+                  const testing::E2eProject::EnvChanges& env = {}) const
     {
-        RunOptions options;
-        options.directory = project();
-        options.env = {{"TROVELA_CONFIG", std::nullopt},
-                       {"HOME", (dir.path() / "home").string()},
-                       {"XDG_CONFIG_HOME", std::nullopt},
-                       {"APPDATA", std::nullopt}};
-        options.env.insert(options.env.end(), env.begin(), env.end());
-        return testing::run_trovela(args, options);
+        return m_project.run(args, env);
     }
 
-    [[nodiscard]] fs::path project() const { return dir.path() / "project"; }
+    [[nodiscard]] fs::path project() const { return m_project.path(); }
     void write(const std::string& file, std::string_view text) const
     {
-        dir.write("project/" + file, text);
+        m_project.write(file, text);
     }
-    [[nodiscard]] std::string read(const std::string& file) const
+    [[nodiscard]] std::string read(const std::string& file) const { return m_project.read(file); }
+    // The user's own type definitions.
+    void write_home(const std::string& file, std::string_view text) const
     {
-        return dir.read("project/" + file);
+        m_project.dir().write("home/" + file, text);
     }
     void config(std::string_view type, std::string_view extra = "") const
     {
@@ -49,7 +39,7 @@ protected:
               "project:\n  name: Demo\n  type: " + std::string(type) + "\n" + std::string(extra));
     }
 
-    TempDir dir;
+    testing::E2eProject m_project;
 };
 
 TEST_F(VersionCommands, VersionPrintsOnlyTheVersion)
@@ -69,8 +59,8 @@ TEST_F(VersionCommands, VersionPrintsOnlyTheVersion)
     // A definition in the user folder governs the version file.
     config("node");
     write("package.json", "{\"version\": \"4.5.6\"}\n");
-    dir.write("home/.config/trovela/types/node.json",
-              R"json({"name": "node", "display_name": "Node", "version_files": {"primary":
+    write_home(".config/trovela/types/node.json",
+               R"json({"name": "node", "display_name": "Node", "version_files": {"primary":
                   {"path": "package.json", "read_pattern": "\"version\": \"(?<version>[^\"]+)\"",
                    "write_template": "\"version\": \"{version}\""}}})json");
     EXPECT_EQ(run({"version"}).out, "4.5.6\n");
@@ -195,7 +185,7 @@ TEST_F(VersionCommands, ValidateReportsAndFails)
 
     // A type with a definition is still checked for the built-in file.
     config("node");
-    dir.write("home/.config/trovela/types/node.json", R"({"name": "node", "display_name": "N"})");
+    write_home(".config/trovela/types/node.json", R"({"name": "node", "display_name": "N"})");
     fs::remove(project() / "pubspec.yaml");
     write("package.json", "{}");
     EXPECT_EQ(run({"validate"}).err, "Error: Version file not found at: pubspec.yaml\n");
