@@ -7,6 +7,7 @@
 set -eu
 
 build_dir=$(cd "${1:?usage: $0 BUILD_DIR [FILES] [RUNS]}" && pwd)
+. "$(dirname "$0")/lib.sh"
 files=${2:-200000}
 runs=${3:-5}
 bench=$build_dir/bench/trovela_discover_bench
@@ -34,17 +35,6 @@ PY
 
 cd "$tree"
 find . >/dev/null  # the same warm cache for both
-
-seconds() {
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
-}
-
-median() {
-    tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 
 ours=""
 theirs=""

@@ -43,22 +43,6 @@ flavors:
 EOF
 cd "$work"
 
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
-
-# Runs "$@" with all output discarded; prints its wall time in milliseconds.
-time_ms() {
-    start=$(now_ms)
-    "$@" >/dev/null 2>&1 || true
-    echo $(($(now_ms) - start))
-}
-
-# The median of the numbers on standard input.
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 : >"$work/plain.ms"
 : >"$work/trovela.ms"
 i=0

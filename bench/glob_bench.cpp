@@ -1,6 +1,5 @@
-// Walks a glob pattern and prints how many matches and read failures it found, and the time.
-// Used by bench/glob_walk.sh to compare the walker with find(1).
-#include <chrono>
+// Walks a glob pattern and prints how many matches and read failures it found. Used by
+// bench/glob_walk.sh, which times it from outside as it times find(1).
 #include <cstdio>
 
 #include "core/error.hpp"
@@ -13,15 +12,13 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const auto start = std::chrono::steady_clock::now();
         const trovela::GlobPattern pattern = trovela::GlobPattern::compile(argv[1]);
         size_t matches = 0;
         size_t failures = 0;
         trovela::walk_glob(
             pattern, [&](std::string_view) { ++matches; },
             [&](const trovela::GlobError&) { ++failures; });
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        std::printf("%zu matches, %zu read failures, %.3f s\n", matches, failures, elapsed.count());
+        std::printf("%zu matches, %zu read failures\n", matches, failures);
     } catch (const trovela::Error& error) {
         std::fprintf(stderr, "%s\n", error.message().c_str());
         return 1;

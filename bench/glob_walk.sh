@@ -6,6 +6,7 @@ set -eu
 
 build_dir=${1:?usage: $0 BUILD_DIR [FILES]}
 files=${2:-200000}
+. "$(dirname "$0")/lib.sh"
 bench=$(cd "$build_dir" && pwd)/bench/trovela_glob_bench
 [ -x "$bench" ] || { echo "missing $bench (build the project first)" >&2; exit 1; }
 
@@ -35,10 +36,7 @@ find . >/dev/null
 best() {
     best_time=""
     for _ in 1 2 3 4 5; do
-        start=$(date +%s.%N)
-        "$@" >/dev/null
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc)
+        t=$(seconds "$@")
         if [ -z "$best_time" ] || [ "$(echo "$t < $best_time" | bc)" -eq 1 ]; then
             best_time=$t
         fi

@@ -1,5 +1,33 @@
-# Shared by the benchmark scripts: checks for /usr/bin/time and builds trovela in $build_dir
-# (from the sources in $root), setting $trovela to the binary.
+# Shared by the benchmark scripts: the median, wall-clock timing, the check for /usr/bin/time,
+# and building trovela in $build_dir (from the sources in $root), setting $trovela to the binary.
+
+# The median of the numbers on standard input (separated by spaces or line breaks); for an
+# even count, the mean of the two middle ones.
+median() {
+    tr ' ' '\n' | grep . | sort -n |
+        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+now_ms() {
+    echo $(($(date +%s%N) / 1000000))
+}
+
+# Runs "$@" with all output discarded; prints its wall time in milliseconds.
+time_ms() {
+    start=$(now_ms)
+    "$@" >/dev/null 2>&1 || true
+    echo $(($(now_ms) - start))
+}
+
+# Runs "$@" with its output discarded and prints its wall time in seconds; a failure ends the
+# benchmark.
+seconds() {
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+
 require_time() {
     if [ ! -x /usr/bin/time ]; then
         echo "bench: /usr/bin/time is missing (Debian package 'time')" >&2

@@ -11,6 +11,7 @@
 set -eu
 
 build_dir=$(cd "${1:?usage: $0 BUILD_DIR [SIZE_MIB] [RUNS]}" && pwd)
+. "$(dirname "$0")/lib.sh"
 size_mib=${2:-256}
 runs=${3:-5}
 windows=${WINDOWS:-}
@@ -70,19 +71,15 @@ flavors:
   bench:
     build_commands: []
     output_paths: ["build/*-{flavor}.bin"]
+  mem:
+    build_commands: []
+    output_paths: ["{flavor}/*.bin"]
 upload:
   host: 127.0.0.1
   port: $1
   username: $(id -un)
   private_key: ~/.ssh/id_ed25519
 EOF
-}
-
-seconds() {
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
 }
 
 run_trovela() {
@@ -92,10 +89,6 @@ run_trovela() {
 run_sftp() {
     echo "put $1 sftp.bin" | sftp -q -b - -i "$work/home/.ssh/id_ed25519" \
         -o UserKnownHostsFile="$work/home/.ssh/known_hosts" -P "$2" "$(id -un)@127.0.0.1"
-}
-
-median() {
-    tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 # Alternating runs of both clients against port $1; prints the medians and the ratio.
@@ -128,12 +121,12 @@ compare() {
     done
 }
 
+# The peak memory of uploading a copy of $1 alone (flavor "mem").
 peak_kib() {
-    cp "$1" "$work/project/build/mem-bench.bin"
-    sed -i 's/\*-{flavor}/mem-{flavor}/' "$work/project/trovela.yaml"
-    (cd "$work/project" && HOME="$work/home" /usr/bin/time -f %M "$trovela" upload -f bench 2>&1 >/dev/null | tail -1)
-    sed -i 's/mem-{flavor}/*-{flavor}/' "$work/project/trovela.yaml"
-    rm "$work/project/build/mem-bench.bin"
+    mkdir -p "$work/project/mem"
+    cp "$1" "$work/project/mem/file.bin"
+    (cd "$work/project" && HOME="$work/home" /usr/bin/time -f %M "$trovela" upload -f mem 2>&1 >/dev/null | tail -1)
+    rm "$work/project/mem/file.bin"
 }
 
 if [ "${TROVELA_BENCH_INSIDE:-}" = delayed ]; then

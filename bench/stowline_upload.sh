@@ -101,10 +101,6 @@ EOF2
     index=$((index + 1))
 done
 
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
-
 cd "$project"
 # Warm the page cache and the server.
 "$trovela" upload -f medium >/dev/null 2>&1
@@ -124,9 +120,6 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done
 
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 trovela_median=$(median <"$work/trovela.ms")
 curl_median=$(median <"$work/curl.ms")
 trovela_best=$(sort -n "$work/trovela.ms" | head -n 1)
