@@ -16,10 +16,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "core/fd.hpp"
 
 namespace {
 
+using trovela::Fd;
 using Clock = std::chrono::steady_clock;
 
 struct Chunk {
@@ -80,19 +84,13 @@ private:
                 ::shutdown(m_to, SHUT_WR);
                 return;
             }
-            size_t sent = 0;
-            while (sent < chunk.bytes.size()) {
-                const ssize_t n =
-                    ::write(m_to, chunk.bytes.data() + sent, chunk.bytes.size() - sent);
-                if (n <= 0) {
-                    return;
-                }
-                sent += static_cast<size_t>(n);
+            if (!trovela::write_all(m_to, chunk.bytes)) {
+                return;
             }
         }
     }
 
-    int m_from;
+    int m_from;  // both owned by the relay
     int m_to;
     std::chrono::milliseconds m_delay;
     std::mutex m_mutex;
@@ -111,25 +109,22 @@ sockaddr_in loopback(int port)
     return address;
 }
 
-void relay(int client, int target_port, std::chrono::milliseconds delay)
+void relay(Fd client, int target_port, std::chrono::milliseconds delay)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    const Fd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_in address = loopback(target_port);
-    if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(client);
-        ::close(server);
+    if (!server ||
+        ::connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return;
     }
     const int one = 1;
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    DelayLine up(client, server, delay);
-    DelayLine down(server, client, delay);
+    ::setsockopt(server.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    DelayLine up(client.get(), server.get(), delay);
+    DelayLine down(server.get(), client.get(), delay);
     std::thread upstream([&] { up.run(); });
     down.run();
     upstream.join();
-    ::close(client);
-    ::close(server);
 }
 
 }  // namespace
@@ -143,20 +138,21 @@ int main(int argc, char** argv)
     const int listen_port = std::atoi(argv[1]);
     const int target_port = std::atoi(argv[2]);
     const std::chrono::milliseconds delay(std::atoi(argv[3]));
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int one = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const sockaddr_in address = loopback(listen_port);
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 16) != 0) {
+    if (!listener ||
+        ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), 16) != 0) {
         std::perror("listen");
         return 1;
     }
     while (true) {
-        const int client = ::accept(listener, nullptr, nullptr);
-        if (client < 0) {
+        Fd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!client) {
             continue;
         }
-        std::thread(relay, client, target_port, delay).detach();
+        std::thread(relay, std::move(client), target_port, delay).detach();
     }
 }
