@@ -289,10 +289,7 @@ TEST_F(RunPipeline, ForcedSftpSendsTheFilesToTheSshServer)
 {
     TROVELA_SKIP_WITHOUT_SSHD();
     testing::SshdServer sshd;
-    const fs::path key = m_project.dir().path() / "home" / ".ssh" / "id_ed25519";
-    fs::create_directories(key.parent_path());
-    sshd.authorize(testing::make_key_pair(key));
-    m_project.dir().write("home/.ssh/known_hosts", sshd.known_hosts_line() + "\n");
+    const fs::path key = sshd.admit_new_key(m_project.dir().path() / "home");
     fs::create_directories(sshd.root() / "releases");
 
     configure(fmt::format("upload:\n  host: 127.0.0.1\n  port: {}\n  username: {}\n"

@@ -27,10 +27,7 @@ protected:
     {
         TROVELA_SKIP_WITHOUT_SSHD();
         server = std::make_unique<SshdServer>();
-        key = home.path() / ".ssh" / "id_ed25519";
-        fs::create_directories(key.parent_path());
-        server->authorize(testing::make_key_pair(key));
-        home.write(".ssh/known_hosts", server->known_hosts_line());
+        key = server->admit_new_key(home.path());
         fs::create_directories(server->root() / "uploads");
         project.write("pubspec.yaml", kPubspec);
         project.write("build/app-arm64-v8a-prod-release.apk", "arm64 build");

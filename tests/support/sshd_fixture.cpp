@@ -263,6 +263,15 @@ void SshdServer::authorize(const std::string& public_line)
     std::ofstream(m_dir.path() / "authorized_keys", std::ios::app) << public_line;
 }
 
+fs::path SshdServer::admit_new_key(const fs::path& home)
+{
+    const fs::path key = home / ".ssh" / "id_ed25519";
+    fs::create_directories(key.parent_path());
+    authorize(make_key_pair(key));
+    std::ofstream(home / ".ssh" / "known_hosts", std::ios::trunc) << known_hosts_line() << "\n";
+    return key;
+}
+
 void SshdServer::give_root_to(uid_t owner, gid_t group) const
 {
     if (::chown(m_root.c_str(), owner, group) != 0) {

@@ -61,6 +61,9 @@ public:
 
     // Lets the public key `public_line` log in.
     void authorize(const std::string& public_line);
+    // Creates a key without pass phrase at `home`/.ssh/id_ed25519, lets it log in, and records
+    // this server in `home`/.ssh/known_hosts. Returns the key's path.
+    std::filesystem::path admit_new_key(const std::filesystem::path& home);
     // Gives the SFTP start folder to `owner`, so another local user can write there.
     void give_root_to(uid_t owner, gid_t group) const;
 
