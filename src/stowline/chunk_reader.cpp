@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/http_client.hpp"
@@ -21,10 +22,15 @@ constexpr std::size_t kHashBatch = 1024 * 1024;
 }  // namespace
 
 ChunkReader::ChunkReader(int fd, std::size_t capacity, Sha256& digest)
+    : ChunkReader(fd, capacity, [&digest](std::string_view bytes) { digest.update(bytes); })
+{
+}
+
+ChunkReader::ChunkReader(int fd, std::size_t capacity, DigestSink sink)
     : m_fd(fd),
       m_capacity(capacity),
       m_buffer(capacity > 0 ? std::make_unique_for_overwrite<char[]>(capacity) : nullptr),
-      m_digest(digest)
+      m_sink(std::move(sink))
 {
 }
 
@@ -87,6 +93,19 @@ std::size_t ChunkReader::copy(char* destination, std::uint64_t offset, std::size
 
 void ChunkReader::hash_what_is_read()
 {
+    if (m_digest_failure) {
+        return;  // the digest is broken for the rest of the file
+    }
+    // An exception leaving this thread would end the process; the owner rethrows it instead.
+    try {
+        hash_pieces();
+    } catch (...) {
+        m_digest_failure = std::current_exception();
+    }
+}
+
+void ChunkReader::hash_pieces()
+{
     std::size_t hashed = 0;
     while (true) {
         std::size_t read = 0;
@@ -100,7 +119,7 @@ void ChunkReader::hash_what_is_read()
             read = m_read;
         }
         // The bytes up to `read` are not written again until the next piece starts.
-        m_digest.update(std::string_view(m_buffer.get() + hashed, read - hashed));
+        m_sink(std::string_view(m_buffer.get() + hashed, read - hashed));
         hashed = read;
     }
 }
@@ -125,6 +144,9 @@ void ChunkReader::finish()
     stop_hashing();  // after the hasher has taken everything read
     if (m_error) {
         throw Error(*m_error);
+    }
+    if (m_digest_failure) {
+        std::rethrow_exception(m_digest_failure);
     }
 }
 

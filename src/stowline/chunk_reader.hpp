@@ -11,10 +11,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/sha256.hpp"
@@ -23,9 +26,14 @@ namespace trovela {
 
 class ChunkReader {
 public:
+    // Takes the bytes read, in file order, on the background thread.
+    using DigestSink = std::function<void(std::string_view)>;
+
     // Reads from the open descriptor `fd` (from its current position) into a buffer of
     // `capacity` bytes, adding every byte read to `digest`.
     ChunkReader(int fd, std::size_t capacity, Sha256& digest);
+    // The same, with every byte read handed to `sink`.
+    ChunkReader(int fd, std::size_t capacity, DigestSink sink);
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
     ~ChunkReader();
@@ -41,7 +49,8 @@ public:
 
     // Reads what the sender did not ask for, waits until the digest has taken the whole piece,
     // and throws Error with the system's text when reading failed, or when the file ended
-    // before the piece did (it shrank while being sent).
+    // before the piece did (it shrank while being sent). Rethrows what the digest threw on
+    // its thread, for this piece or an earlier one: the digest of the file is then unknown.
     void finish();
 
     // Stops the current piece; throws the read error, if reading failed, since that is then
@@ -52,14 +61,17 @@ private:
     // Reads the file until `end` bytes of the piece are in the buffer; false on failure.
     bool read_up_to(std::size_t end);
     void hash_what_is_read();
+    void hash_pieces();
     void stop_hashing();
 
     int m_fd;
     std::size_t m_capacity;
     std::unique_ptr<char[]> m_buffer;
-    Sha256& m_digest;
+    DigestSink m_sink;
     std::size_t m_size = 0;
     std::optional<std::string> m_error;
+    // What the digest threw on the background thread; read only after joining it.
+    std::exception_ptr m_digest_failure;
 
     std::mutex m_mutex;
     std::condition_variable m_progress;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/fd.hpp"
@@ -86,6 +88,34 @@ TEST(ChunkReader, ReportsReadErrorsAndAFileThatEndsEarly)
     std::string half(1 << 19, '\0');
     EXPECT_EQ(abandoned.copy(half.data(), 0, half.size()), half.size());
     EXPECT_NO_THROW(abandoned.abandon());
+}
+
+TEST(ChunkReader, ADigestFailureOnItsThreadFailsThePieceAndTheRest)
+{
+    TempDir dir;
+    const Fd fd(::open(dir.write("f.bin", "0123456789").c_str(), O_RDONLY | O_CLOEXEC));
+    int calls = 0;
+    ChunkReader reader(fd.get(), 5, [&calls](std::string_view) {
+        ++calls;
+        throw Error("Failed to compute SHA-256", "the digest refused the bytes");
+    });
+    const auto expect_digest_failure = [&reader] {
+        try {
+            reader.finish();
+            FAIL() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.chain(), (std::vector<std::string>{"Failed to compute SHA-256",
+                                                               "the digest refused the bytes"}));
+        }
+    };
+    reader.start(5);
+    EXPECT_EQ(copy_all(reader, 5), "01234");
+    expect_digest_failure();
+    // The file's digest is lost with the first failure, so the next piece fails as well.
+    reader.start(5);
+    EXPECT_EQ(copy_all(reader, 5), "56789");
+    expect_digest_failure();
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
