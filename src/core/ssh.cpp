@@ -6,6 +6,7 @@
 #include <array>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "core/error.hpp"
 
@@ -31,11 +32,33 @@ SshSession SshSession::create()
     return SshSession(session);
 }
 
+SshSession::SshSession(SshSession&& other) noexcept
+    : m_session(std::move(other.m_session)), m_connected(std::exchange(other.m_connected, false))
+{
+}
+
+SshSession& SshSession::operator=(SshSession&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_session = std::move(other.m_session);
+        m_connected = std::exchange(other.m_connected, false);
+    }
+    return *this;
+}
+
 SshSession::~SshSession()
+{
+    close();
+}
+
+void SshSession::close() noexcept
 {
     if (m_session && m_connected) {
         libssh2_session_disconnect(m_session.get(), "Upload finished");
     }
+    m_session.reset();
+    m_connected = false;
 }
 
 void SshSession::Free::operator()(LIBSSH2_SESSION* session) const noexcept

@@ -23,8 +23,10 @@ public:
     // Creates a session; throws Error("Failed to create SSH session") when libssh2 cannot.
     static SshSession create();
 
-    SshSession(SshSession&&) noexcept = default;
-    SshSession& operator=(SshSession&&) noexcept = default;
+    SshSession(SshSession&& other) noexcept;
+    // Ends this session as the destructor does (goodbye first when connected), then takes
+    // `other`'s.
+    SshSession& operator=(SshSession&& other) noexcept;
     ~SshSession();
 
     [[nodiscard]] LIBSSH2_SESSION* get() const { return m_session.get(); }
@@ -38,6 +40,9 @@ public:
     [[nodiscard]] int last_errno() const;
 
 private:
+    // Says goodbye when connected and frees the session; leaves this owner empty.
+    void close() noexcept;
+
     struct Free {
         void operator()(LIBSSH2_SESSION* session) const noexcept;
     };
