@@ -259,7 +259,7 @@ std::vector<ServerUploadResult> upload_artifacts_to_server(
             result.file_uuid = std::move(uploaded.file_uuid);
             result.success = true;
         } catch (const Error& error) {
-            result.error = error.message();
+            result.error = result_error_text(error);
         } catch (const std::exception& error) {
             // Running out of memory, say: still only this artifact's failure.
             result.error = error.what();

@@ -57,8 +57,8 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
                              const ChunkedUploadOptions& options = {});
 
 // Uploads each mapping in order and returns one result per mapping, in mapping order; a
-// failed artifact gets a failed result carrying the top message of its error, and the next
-// one is still tried. Never throws for a single artifact.
+// failed artifact gets a failed result carrying its whole error chain (`result_error_text`),
+// and the next one is still tried. Never throws for a single artifact.
 std::vector<ServerUploadResult> upload_artifacts_to_server(
     StowlineClient& client, const std::vector<UploadMapping>& mappings, const Version& version,
     const std::optional<std::string>& channel, const std::optional<std::string>& changelog,

@@ -3,6 +3,7 @@
 #include "upload/upload_result.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,11 @@ std::vector<UploadResult> parse_upload_results(std::string_view json_text)
         results.push_back(read_result(value[i], json_element_path("", i)));
     }
     return results;
+}
+
+std::string result_error_text(const Error& error)
+{
+    return fmt::format("{}", fmt::join(error.chain(), ": "));
 }
 
 UploadResult to_upload_result(const ServerUploadResult& result)

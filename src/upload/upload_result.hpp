@@ -9,6 +9,8 @@
 
 namespace trovela {
 
+class Error;
+
 // One artifact of an SFTP upload. This is also the form `notify --results` reads.
 struct UploadResult {
     std::string local_path;
@@ -43,6 +45,11 @@ std::string results_json(const std::vector<ServerUploadResult>& results);
 // with the reader's message naming the faulty place ("missing member '[1].architecture'",
 // "duplicate member '[0].success'", ...).
 std::vector<UploadResult> parse_upload_results(std::string_view json_text);
+
+// The error text a failed result carries: the whole chain on one line, "top: cause: cause",
+// so that the reason below the top message (the system's text for a file, the server's
+// answer) is kept.
+std::string result_error_text(const Error& error);
 
 // The release-server outcome in the common form: `remote_filename` becomes `remote_path`;
 // the server's ids are dropped.

@@ -230,33 +230,43 @@ TEST_F(ChunkedUpload, EachFailureEndsOnlyItsArtifact)
          "Init failed: QUOTA - Storage full"},
         {testing::kStandInInit, Reply::text(502, html, "text/html"),
          "Init failed with status 502 Bad Gateway: " + html},
-        {testing::kStandInInit, Reply::json(200, "garbage"), "Failed to parse init response"},
+        // The whole chain is kept: the cause says what was wrong with the answer.
+        {testing::kStandInInit, Reply::json(200, "garbage"),
+         "Failed to parse init response: parse error at line 1, column 1: syntax error while "
+         "parsing value - invalid literal; last read: 'g'"},
         {testing::kStandInInit,
          Reply::json(200, R"({"sessionId": "a", "sessionId": "b", "filename": "f", "fileSize": 4,
                               "chunkSize": 4, "totalChunks": 1, "expiresAt": "t"})"),
-         "Failed to parse init response"},
+         "Failed to parse init response: duplicate member 'sessionId'"},
         {testing::kStandInInit,
          Reply::json(200, R"({"sessionId": "a", "filename": "f", "fileSize": 4,
                               "chunkSize": 18446744073709551616, "totalChunks": 1,
                               "expiresAt": "t"})"),
-         "Failed to parse init response"},
-        {testing::kStandInInit, Reply::drop_connection(), "Failed to send init request"},
-        {testing::kStandInChunk, Reply::text(200, "OK"), "Failed to parse chunk response"},
+         "Failed to parse init response: member 'chunkSize' must be at most "
+         "18446744073709551615, found 1.8446744073709552e+19"},
+        {testing::kStandInInit, Reply::drop_connection(),
+         "Failed to send init request: POST {url}/api/upload/init failed: Empty reply from "
+         "server"},
+        {testing::kStandInChunk, Reply::text(200, "OK"),
+         "Failed to parse chunk response: parse error at line 1, column 1: syntax error while "
+         "parsing value - invalid literal; last read: 'O'"},
         {testing::kStandInChunk, Reply::json(200, R"({"chunkIndex": 0})"),
-         "Failed to parse chunk response"},
+         "Failed to parse chunk response: missing member 'uploadedChunks'"},
         {testing::kStandInChunk, Reply::json(500, R"({"error": "boom"})"),
          R"(Chunk upload failed with status 500 Internal Server Error: {"error": "boom"})"},
         {testing::kStandInChunk, Reply::json(413, testing::api_error_body("TOO_BIG", "No")),
          "Chunk upload failed: TOO_BIG - No"},
         {testing::kStandInComplete, Reply::json(200, complete_without_url),
-         "Failed to parse complete response"},
+         "Failed to parse complete response: missing member 'file.downloadUrl'"},
         {testing::kStandInComplete, Reply::json(200, R"({"success": true, "version": )"),
-         "Failed to parse complete response"},
+         "Failed to parse complete response: parse error at line 1, column 30: syntax error "
+         "while parsing value - unexpected end of input; expected '[', '{', or a literal"},
         {testing::kStandInComplete, Reply::json(409, testing::api_error_body("DUP", "Exists")),
          "Complete failed: DUP - Exists"},
         // A body cut short is the HTTP client's own error ({url}: the server's address).
         {testing::kStandInComplete, Reply::truncated(201, R"({"success": tr)", 400),
-         "Failed to read the response to POST {url}/api/upload/complete"},
+         "Failed to read the response to POST {url}/api/upload/complete: transfer closed with "
+         "386 bytes remaining to read"},
     };
     for (const Case& c : cases) {
         StowlineStandIn fresh;
@@ -314,10 +324,13 @@ TEST_F(ChunkedUpload, MissingFilesAndSilentServersFailTheirArtifact)
         made, {{missing, "m.apk"}, artifact("slow.apk", "zz"), artifact("ok.apk", "ok")},
         Version{1, 0, 0, 1}, std::nullopt, std::nullopt, options);
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].error, "Failed to open file: " + missing);
+    // The cause stays with the message: why the file could not be opened.
+    EXPECT_EQ(results[0].error, "Failed to open file: " + missing + ": No such file or directory");
     EXPECT_EQ(results[0].architecture, "universal");
     EXPECT_EQ(results[0].remote_filename, "m.apk");
-    EXPECT_EQ(results[1].error, "Failed to send chunk");
+    EXPECT_TRUE(results[1].error.value_or("").starts_with("Failed to send chunk: POST " +
+                                                          server.url() + "/api/upload/chunk "))
+        << results[1].error.value_or("");
     EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
     server.server().stop();
 }
