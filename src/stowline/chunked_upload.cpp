@@ -223,6 +223,12 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
         console::err_line("[verbose] Session created: {}", session.session_id);
         console::err_line("[verbose] Total chunks: {}", session.total_chunks);
     }
+    if (session.chunk_size == 0 && file.size > 0) {
+        // No chunk could carry a byte: completing would attach an empty or missing file.
+        throw Error(fmt::format(
+            "Init failed: the server asked for chunks of 0 bytes for a file of {} bytes",
+            file.size));
+    }
     const std::string sent_sha256 = send_chunks(client, file, session, options);
     const CompleteResponse complete =
         send_complete(client, artifact, version, session.session_id, channel, changelog);

@@ -302,16 +302,28 @@ TEST_F(ChunkedUpload, ComparesTheServersChecksumWithTheBytesSent)
     EXPECT_EQ(wrong.download_url, std::nullopt);
 }
 
-TEST_F(ChunkedUpload, EmptyFilesAndAZeroChunkSizeSendNoChunk)
+TEST_F(ChunkedUpload, EmptyFilesSendNoChunkAndAZeroChunkSizeFailsTheArtifact)
 {
     EXPECT_TRUE(upload({artifact("empty.apk", "")})[0].success);
     EXPECT_EQ(server.stored_files().at(0).bytes, "");
-
     server.set_chunk_size(0);
+    EXPECT_TRUE(upload({artifact("empty-too.apk", "")})[0].success);
+
+    // A server that would complete the session anyway: nothing of the file reached it.
+    server.enqueue(testing::kStandInComplete,
+                   Reply::json(201, R"({"success": true, "version": {"id": 9, "version": "1.2.3",
+                                        "build": 7, "versionString": "1.2.3+7",
+                                        "channel": "stable", "isDraft": false},
+                                        "file": {"uuid": "u", "filename": "f", "size": 4,
+                                        "downloadUrl": "http://127.0.0.1/f", "checksum": {}}})"));
+    const std::size_t completes = server.requests(testing::kStandInComplete).size();
     const ServerUploadResult result = upload({artifact("app.apk", "data")})[0];
+    EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error,
-              "Complete failed: SIZE_MISMATCH - The chunks do not add up to the file size");
+              "Init failed: the server asked for chunks of 0 bytes for a file of 4 bytes");
+    EXPECT_EQ(result.download_url, std::nullopt);
     EXPECT_TRUE(server.requests(testing::kStandInChunk).empty());
+    EXPECT_EQ(server.requests(testing::kStandInComplete).size(), completes);
 }
 
 TEST_F(ChunkedUpload, MissingFilesAndSilentServersFailTheirArtifact)
