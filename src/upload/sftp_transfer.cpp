@@ -159,10 +159,13 @@ std::optional<std::string> move_into_place(SftpConnection& connection, const std
     return fmt::format("Failed to move the uploaded file into place: {}", error);
 }
 
-UploadResult failed(UploadResult result, std::string error)
+// The failed result, its error naming the file and where it was going, above `cause`.
+UploadResult failed(UploadResult result, std::string cause)
 {
     result.success = false;
-    result.error = std::move(error);
+    result.error = result_error_text(
+        Error(fmt::format("Failed to upload {} to {}", result.local_path, result.remote_path),
+              std::move(cause)));
     return result;
 }
 

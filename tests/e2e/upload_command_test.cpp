@@ -163,7 +163,8 @@ TEST_F(UploadCommand, AFailedFileIsALineNotAFailedCommand)
               "→ Uploading via SFTP...\n"
               "  ✓ arm64-v8a → uploads/myapp-1.2.3+45-arm64-v8a-prod.apk\n"
               "  ✓ universal → uploads/myapp-1.2.3+45-bundle-prod.apk.aab\n"
-              "  ✗ x86 - Is a directory\n");
+              "  ✗ x86 - Failed to upload build/x86-prod-folder to "
+              "uploads/myapp-1.2.3+45-x86-prod.apk: Is a directory\n");
     EXPECT_FALSE(fs::exists(server->root() / "uploads/myapp-1.2.3+45-x86-prod.apk"));
 }
 

@@ -187,7 +187,8 @@ TEST_F(SftpUpload, StalledConnectionFailsEachFileWithinTheTimeout)
     EXPECT_NE(results[0].error.value_or("").find("Timed out"), std::string::npos)
         << results[0].error.value_or("");
     EXPECT_FALSE(results[1].success);
-    EXPECT_TRUE(results[1].error.value_or("").starts_with("Connection to the server lost: "))
+    EXPECT_TRUE(results[1].error.value_or("").starts_with(
+        "Failed to upload " + small + " to small.apk: Connection to the server lost: "))
         << results[1].error.value_or("");
     EXPECT_FALSE(fs::exists(server->root() / "big.apk"));
     EXPECT_FALSE(fs::exists(server->root() / "small.apk"));

@@ -40,7 +40,9 @@ TEST_F(SftpUpload, SendsEachFileInOrderAndRecordsEveryOutcome)
     EXPECT_EQ(results[0].error, std::nullopt);
 
     EXPECT_FALSE(results[1].success);
-    EXPECT_EQ(results[1].error, "File not found: No such file or directory");
+    // Each failure names the file and where it was going, above the reason.
+    EXPECT_EQ(results[1].error, "Failed to upload " + mappings[1].local_path +
+                                    " to deleted.apk: File not found: No such file or directory");
     EXPECT_EQ(results[1].download_url, std::nullopt);
     EXPECT_EQ(results[1].remote_path, "deleted.apk");
 
@@ -129,7 +131,8 @@ TEST_F(SftpUpload, ReplacesAnOlderFileAndAFailedFileLeavesItUntouched)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(progress.finished, std::vector<bool>{false});
     EXPECT_FALSE(results[0].success);
-    EXPECT_EQ(results[0].error, "Is a directory");
+    EXPECT_EQ(results[0].error, "Failed to upload " + (files.path() / "folder.apk").string() +
+                                    " to app.apk: Is a directory");
     EXPECT_EQ(remote("app.apk"), "new build");
     EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
 }
@@ -144,7 +147,9 @@ TEST_F(SftpUpload, MissingRemoteFolderFailsEachFileButNotTheUpload)
     ASSERT_EQ(results.size(), 2u);
     for (const UploadResult& result : results) {
         EXPECT_FALSE(result.success);
-        EXPECT_TRUE(result.error.value_or("").starts_with("Failed to create remote file: "))
+        EXPECT_TRUE(result.error.value_or("").starts_with("Failed to upload " + app + " to " +
+                                                          result.remote_path +
+                                                          ": Failed to create remote file: "))
             << result.error.value_or("");
         EXPECT_NE(result.error.value_or("").find("no such file"), std::string::npos);
         EXPECT_EQ(result.download_url, std::nullopt);
