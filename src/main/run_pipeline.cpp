@@ -9,6 +9,7 @@
 #include "core/console.hpp"
 #include "discord/notification.hpp"
 #include "discord/notify.hpp"
+#include "upload/failed_uploads.hpp"
 #include "version/bump.hpp"
 #include "version/project_type.hpp"
 #include "version/version_files.hpp"
@@ -31,13 +32,13 @@ bool notifies(const Config& config, const RunRequest& request)
 }
 
 void notify_step(const Config& config, const RunRequest& request, const Version& version,
-                 std::vector<UploadResult> results)
+                 const std::vector<UploadResult>& results)
 {
     ReleaseFacts facts;
     facts.project_name = config.project.name;
     facts.version = version;
     facts.flavor = request.flavor;
-    facts.results = std::move(results);
+    facts.results = results;
     facts.commits = commits_to_announce(config);
 
     console::out_line("{} Sending notification...", console::arrow());
@@ -65,8 +66,10 @@ void run_pipeline(const Config& config, const RunRequest& request)
         results = run_upload_step(config, request, version);
     }
     if (notifies(config, request)) {
-        notify_step(config, request, version, std::move(results));
+        notify_step(config, request, version, results);
     }
+    // The failed files were announced with the others; the release is still incomplete.
+    check_every_artifact_uploaded(results);
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     console::out_line("");

@@ -18,8 +18,10 @@ struct RunRequest : RunCommand {
 };
 
 // Runs the steps in order and prints the banner, each step's lines and the completion line.
-// The first error ends the run (nothing done before is undone); a file that fails to upload
-// does not. The flavor is not checked beforehand: a flavor that is not configured fails in
+// The first error ends the run (nothing done before is undone). A file that fails to upload
+// does not end it: the other files are still sent and the notification lists every result,
+// but then the run fails with "Failed to upload {} of {} artifacts" instead of completing.
+// The flavor is not checked beforehand: a flavor that is not configured fails in
 // the build step, or in the upload step when the build is skipped.
 void run_pipeline(const Config& config, const RunRequest& request);
 

@@ -143,19 +143,22 @@ TEST_F(RunPipeline, ShortcutReleasesBumpsBuildsUploadsAndAnnounces)
     EXPECT_EQ(testing::commit_count(m_project.path()), 2U);  // the pipeline never commits
 }
 
-TEST_F(RunPipeline, AFailedUploadIsReportedAndTheRunGoesOn)
+TEST_F(RunPipeline, AFailedUploadIsAnnouncedAndThenFailsTheRun)
 {
     configure(stowline_section() + discord_section());
     m_server.enqueue(testing::kStandInInit,
                      Reply::json(507, testing::api_error_body("QUOTA", "Storage full")));
     const RunResult result = run({"-v", "run", "-f", "prod", "--channel", "beta", "--no-bump"});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1);
     const std::string link = m_server.download_url_of("file-2");
     EXPECT_THAT(result.out, HasSubstr("→ Uploading to Stowline...\n"
                                       "  ✗ arm64-v8a - Init failed: QUOTA - Storage full\n"
                                       "  ✓ x86_64 → " +
-                                      link + "\n→ Sending notification...\n"));
-    EXPECT_THAT(result.out, HasSubstr(kCompleted));
+                                      link +
+                                      "\n→ Sending notification...\n"
+                                      "  ✓ Notification sent!\n"));
+    EXPECT_THAT(result.out, ::testing::EndsWith("  ✓ Notification sent!\n"));
+    EXPECT_THAT(result.err, ::testing::EndsWith("\nError: Failed to upload 1 of 2 artifacts\n"));
     EXPECT_THAT(result.err, HasSubstr("[verbose] Found 2 files to upload:\n"
                                       "[verbose]   - out/app-arm64-v8a-prod-release.apk\n"
                                       "[verbose]   - out/app-x86_64-prod-release.apk\n"

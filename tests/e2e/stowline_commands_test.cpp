@@ -60,7 +60,10 @@ TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
     server.enqueue(testing::kStandInInit,
                    Reply::json(507, testing::api_error_body("QUOTA", "Storage full")));
     const RunResult result = run({"--verbose", "upload", "-f", "prod", "-c", "nightly"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    // Every file is tried and reported, then the failed one fails the command.
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.ends_with("}]\nError: Failed to upload 1 of 2 artifacts\n"))
+        << result.err;
 
     // Which artifact meets the refusal depends on the order discovery finds them in.
     const std::vector<testing::StoredFile> stored = server.stored_files();

@@ -152,19 +152,26 @@ TEST_F(UploadCommand, DrawsABarPerFileOnATerminal)
         << screen;
 }
 
-TEST_F(UploadCommand, AFailedFileIsALineNotAFailedCommand)
+TEST_F(UploadCommand, AFailedFileFailsTheCommandAfterEveryFileWasTried)
 {
     configure();
     // A folder matches the pattern too; it cannot be read as a file.
     fs::create_directories(project.path() / "build/x86-prod-folder");
-    const RunResult result = upload({"-f", "prod"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    const RunResult result = upload({"-f", "prod"}, {"--verbose"});
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               "→ Uploading via SFTP...\n"
               "  ✓ arm64-v8a → uploads/myapp-1.2.3+45-arm64-v8a-prod.apk\n"
               "  ✓ universal → uploads/myapp-1.2.3+45-bundle-prod.apk.aab\n"
               "  ✗ x86 - Failed to upload build/x86-prod-folder to "
               "uploads/myapp-1.2.3+45-x86-prod.apk: Is a directory\n");
+    // The results are still printed before the command fails.
+    EXPECT_TRUE(result.err.ends_with(R"("architecture":"x86","success":false,)"
+                                     R"("error":"Failed to upload build/x86-prod-folder to )"
+                                     R"(uploads/myapp-1.2.3+45-x86-prod.apk: Is a directory"}])"
+                                     "\nError: Failed to upload 1 of 3 artifacts\n"))
+        << result.err;
+    EXPECT_EQ(remote("uploads/myapp-1.2.3+45-arm64-v8a-prod.apk"), "arm64 build");
     EXPECT_FALSE(fs::exists(server->root() / "uploads/myapp-1.2.3+45-x86-prod.apk"));
 }
 
