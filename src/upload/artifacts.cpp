@@ -36,6 +36,15 @@ std::optional<std::string_view> extension_of(std::string_view path)
     return name.substr(dot + 1);
 }
 
+// The file name without its extension (as `extension_of` finds it): "app-release" for
+// "out/app-release.apk", "bundle.tar" for "bundle.tar.gz", ".hidden" for ".hidden".
+std::string_view stem_of(std::string_view path)
+{
+    const std::string_view name = file_name_of(path);
+    const std::optional<std::string_view> extension = extension_of(path);
+    return extension ? name.substr(0, name.size() - extension->size() - 1) : name;
+}
+
 }  // namespace
 
 std::vector<std::string> discover_artifacts(const std::vector<std::string>& patterns,
@@ -112,7 +121,8 @@ std::string render_remote_name(std::string_view naming_template, std::string_vie
 {
     const std::optional<std::string_view> extension = extension_of(path);
     const std::string build = version.build ? std::to_string(*version.build) : "0";
-    const std::array<std::pair<std::string_view, std::string>, 8> replacements = {{
+    // {stem} comes last, so that the file's own name is never read as a placeholder.
+    const std::array<std::pair<std::string_view, std::string>, 9> replacements = {{
         {"{name}", std::string(project_name)},
         {"{bundle_id}", bundle_id.value_or(std::string(project_name))},
         {"{version}", version_text(version)},
@@ -121,6 +131,7 @@ std::string render_remote_name(std::string_view naming_template, std::string_vie
         {"{flavor}", std::string(flavor)},
         {"{arch}", std::string(architecture)},
         {"{ext}", std::string(extension.value_or(""))},
+        {"{stem}", std::string(stem_of(path))},
     }};
     std::string name(naming_template);
     for (const auto& [placeholder, value] : replacements) {

@@ -27,8 +27,9 @@ std::string detect_name_architecture(std::string_view path);
 
 // The naming template with its placeholders replaced in this order: {name}, {bundle_id}
 // (the name when there is no bundle id), {version}, {semver}, {build} (0 without one),
-// {flavor}, {arch}, {ext}. When the template lacks "{ext}", the artifact's extension is
-// appended unless the name already ends with it.
+// {flavor}, {arch}, {ext}, {stem} (the artifact's file name without its extension). When the
+// template lacks "{ext}", the artifact's extension is appended unless the name already ends
+// with it.
 std::string render_remote_name(std::string_view naming_template, std::string_view project_name,
                                const std::optional<std::string>& bundle_id, const Version& version,
                                std::string_view flavor, std::string_view architecture,

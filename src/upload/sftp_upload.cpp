@@ -1,6 +1,7 @@
 // upload_via_sftp: one connection, then each mapping in order.
 #include "upload/sftp_upload.hpp"
 
+#include "upload/remote_name_collisions.hpp"
 #include "upload/sftp_connection.hpp"
 #include "upload/sftp_transfer.hpp"
 
@@ -10,6 +11,8 @@ std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
                                           const std::vector<UploadMapping>& mappings,
                                           const ProgressFactory& progress, const SftpLimits& limits)
 {
+    // Checked before connecting: a collision found half-way would leave some files sent.
+    check_distinct_remote_names(mappings);
     SftpConnection connection = open_sftp_connection(settings, limits);
     std::vector<UploadResult> results;
     results.reserve(mappings.size());

@@ -40,9 +40,11 @@ struct SftpLimits {
 // password, else the SSH agent's first identity), and sends each mapping in order into
 // `settings.remote_dir` (which must exist). Each file is written under a temporary name and
 // renamed onto its final name only when complete, so a failed file leaves nothing at its
-// final name. Returns one result per mapping; a file that fails only marks its result.
-// Throws Error when the connection, host key check, login or SFTP start fails; no file has
-// been sent then.
+// final name. Returns one result per mapping; a file that fails only marks its result,
+// whose error reads "Failed to upload LOCAL to REMOTE_PATH: " and the reason. Throws Error
+// when two different local files would get the same remote name
+// (`check_distinct_remote_names`), or when the connection, host key check, login or SFTP
+// start fails; no file has been sent then.
 std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
                                           const std::vector<UploadMapping>& mappings,
                                           const ProgressFactory& progress = terminal_progress(),

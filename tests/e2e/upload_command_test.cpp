@@ -175,6 +175,43 @@ TEST_F(UploadCommand, AFailedFileFailsTheCommandAfterEveryFileWasTried)
     EXPECT_FALSE(fs::exists(server->root() / "uploads/myapp-1.2.3+45-x86-prod.apk"));
 }
 
+TEST_F(UploadCommand, FilesSharingARemoteNameAreRefusedBeforeAnythingIsSent)
+{
+    // Two builds whose names carry no ABI: both would become the universal APK.
+    project.write("build/app-prod-release.apk", "phone");
+    project.write("build/wear-prod-release.apk", "watch");
+    // The second pattern finds build/app-prod-release.apk again: one file, not a clash.
+    const auto configure_naming = [&](const std::string& naming) {
+        configure("", "", "  output_naming: \"" + naming + "\"\n");
+        std::string config = project.read("trovela.yaml");
+        const std::string patterns = "[\"build/*-{flavor}-*\"]";
+        config.replace(config.find(patterns), patterns.size(),
+                       "[\"build/*-{flavor}-release.apk\", \"build/app-{flavor}-release.apk\"]");
+        project.write("trovela.yaml", config);
+    };
+    configure_naming("{name}-{version}-{arch}-{flavor}.apk");
+    const RunResult refused = upload({"-f", "prod"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "→ Uploading via SFTP...\n");
+    EXPECT_EQ(refused.err,
+              "Error: Failed to upload: different local files would get the same remote name\n"
+              "\n"
+              "Caused by:\n"
+              "    0: build/app-prod-release.apk and build/wear-prod-release.apk would both be "
+              "uploaded as myapp-1.2.3+45-universal-prod.apk\n"
+              "    1: Put {stem} (the local file's name without its extension) into "
+              "output_naming, so that each file gets a remote name of its own\n");
+    EXPECT_TRUE(fs::is_empty(server->root() / "uploads"));
+
+    // The way out that the hint names.
+    configure_naming("{name}-{semver}-{stem}.apk");
+    const RunResult named = upload({"-f", "prod"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(remote("uploads/myapp-1.2.3-app-prod-release.apk"), "phone");
+    EXPECT_EQ(remote("uploads/myapp-1.2.3-wear-prod-release.apk"), "watch");
+    EXPECT_EQ(remote("uploads/myapp-1.2.3-app-arm64-v8a-prod-release.apk"), "arm64 build");
+}
+
 TEST_F(UploadCommand, ErrorsEndTheCommandBeforeAnythingIsSent)
 {
     const std::string stowline = "stowline:\n  api_url: https://stowline.example\n";

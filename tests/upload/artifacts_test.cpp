@@ -151,6 +151,13 @@ TEST(RemoteName, PlaceholdersInOrderAndTheExtensionRule)
         {"{name}.{ext}", "my{ext}", std::nullopt, full, "x86", ".hidden", "my."},
         {"same.tar.gz", "myapp", std::nullopt, full, "x86", "out/bundle.tar.gz", "same.tar.gz"},
         {"{arch}/{flavor}", "myapp", std::nullopt, full, "x86", "out/a.b/c", "x86/prod"},
+        // {stem}: the file name without its extension, replaced last, so that a file's own
+        // name is never read as a placeholder.
+        {"{name}-{stem}", "myapp", std::nullopt, full, "x86", "out/app-release.apk",
+         "myapp-app-release.apk"},
+        {"{stem}.{ext}", "myapp", std::nullopt, full, "x86", "out/bundle.tar.gz", "bundle.tar.gz"},
+        {"{stem}", "myapp", std::nullopt, full, "x86", "out/.hidden", ".hidden"},
+        {"{stem}-{arch}", "myapp", std::nullopt, full, "x86", "out/{arch}.apk", "{arch}-x86.apk"},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(render_remote_name(test.naming, test.project, test.bundle_id, test.version,
