@@ -176,6 +176,23 @@ TEST_F(BumpCommit, CommitsTheVersionFileWithTheMessageTemplate)
     EXPECT_EQ(testing::head_message(m_dir.path()), "bump");
 }
 
+TEST_F(BumpCommit, CommitsTheVersionFileAloneAndKeepsWhatTheUserStaged)
+{
+    testing::init_repository(m_dir.path());
+    testing::commit_everything(m_dir.path(), "initial");
+    m_dir.write("notes.txt", "staged by the user\n");
+    m_dir.write("new.txt", "new and staged\n");
+    testing::stage_file(m_dir.path(), "notes.txt");
+    testing::stage_file(m_dir.path(), "new.txt");
+
+    EXPECT_EQ(bump("build", true).error, "");
+    EXPECT_EQ(testing::head_changed_paths(m_dir.path()), std::vector<std::string>{"pubspec.yaml"});
+    EXPECT_EQ(testing::head_file(m_dir.path(), "notes.txt"), "first\n");
+    EXPECT_EQ(testing::staged_file(m_dir.path(), "notes.txt"), "staged by the user\n");
+    EXPECT_EQ(testing::staged_file(m_dir.path(), "new.txt"), "new and staged\n");
+    EXPECT_EQ(testing::staged_file(m_dir.path(), "pubspec.yaml"), "name: app\nversion: 1.0.0+2\n");
+}
+
 TEST_F(BumpCommit, OnlyWhenAskedAndGitIsSetUp)
 {
     testing::init_repository(m_dir.path());
