@@ -61,6 +61,10 @@ void write_primary_version(const VersionFile& entry, const FoundVersion& found,
                            const Version& new_version);
 void set_primary_version(const ProjectType& type, const Version& new_version);
 
+// Compiles the glob pattern of every secondary entry, so that a bad one is found before any
+// file is written; throws what `update_secondary_files` would.
+void check_secondary_patterns(const ProjectType& type);
+
 // Rewrites each secondary file of the definition that exists and matches its read pattern,
 // printing an "Updated" line per changed file. Stops at the first failure.
 void update_secondary_files(const ProjectType& type, const Version& new_version);
