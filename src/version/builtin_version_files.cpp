@@ -115,8 +115,9 @@ void set_cargo_version(const fs::path& path, const FoundVersion& found, const Ve
 
 FoundVersion read_pubspec_version(const fs::path& path)
 {
+    // YAML starts a comment at a "#" after white space; "1.2.3+4#x" is one plain scalar.
     static const Regex version_line =
-        Regex::compile(R"(^version\s*:\s*["']?(\d+\.\d+\.\d+\+\d+)["']?\s*$)");
+        Regex::compile(R"(^version\s*:\s*["']?(\d+\.\d+\.\d+\+\d+)["']?(?:\s+#.*)?\s*$)");
     static const Regex version_anywhere =
         Regex::compile(R"(version\s*:\s*["']?(\d+\.\d+\.\d+\+\d+)["']?)");
     std::string text =

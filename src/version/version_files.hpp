@@ -32,8 +32,9 @@ Version read_cargo_version(const std::filesystem::path& path);
 void set_cargo_version(const std::filesystem::path& path, const FoundVersion& found,
                        const Version& new_version);
 
-// pubspec.yaml: the first `version: X.Y.Z+B` line (quotes allowed), else the first such
-// key anywhere in the text. A version without a build number is not found.
+// pubspec.yaml: the first `version: X.Y.Z+B` line (quotes and a trailing comment allowed),
+// else the first such key anywhere in the text. A version without a build number is not
+// found.
 FoundVersion read_pubspec_version(const std::filesystem::path& path);
 // Puts `new_version` (full form) where `found` says the version stands, and writes the file.
 void write_pubspec_version(const std::filesystem::path& path, const FoundVersion& found,

@@ -114,8 +114,12 @@ TEST(PubspecVersion, ReadsTheVersionLineAndRewritesInPlace)
         {"name: a\nversion: 1.4.0+12\n", "1.4.0+12", "1.4.0+12", "1.4.0+13"},
         {"version : \"1.4.0+12\"  \n", "1.4.0+12", "\"1.4.0+12\"", "\"1.4.0+13\""},
         {"version: '1.4.0+12'\r\nname: a\r\n", "1.4.0+12", "'1.4.0+12'\r\n", "'1.4.0+13'\r\n"},
-        // Found by the search over the whole text; the comment stays.
-        {"version: 1.4.0+12 # see README\n", "1.4.0+12", "1.4.0+12 #", "1.4.0+13 #"},
+        // A trailing comment is allowed on the version line and stays byte for byte; an older
+        // version in a comment before it is not taken.
+        {"# version: 1.4.0+11 was the beta\nversion: 1.4.0+12 # current\n", "1.4.0+12",
+         "1.4.0+12 # current\n", "1.4.0+13 # current\n"},
+        {"version: '1.4.0+12'\t#  x: 'y' \r\n", "1.4.0+12", "'1.4.0+12'\t#  x: 'y' \r\n",
+         "'1.4.0+13'\t#  x: 'y' \r\n"},
         // The old version mentioned before the version line stays as it is.
         {"description: Release 1.4.0+12 notes\n# 1.4.0+12\nversion: 1.4.0+12\n", "1.4.0+12",
          "version: 1.4.0+12", "version: 1.4.0+13"},
