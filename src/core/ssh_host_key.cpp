@@ -77,7 +77,7 @@ KnownHostsFile read_known_hosts(const std::filesystem::path& path)
         return {path, {}};
     }
     return {path, with_context(fmt::format("Failed to read known hosts file {}", path.string()),
-                               [&] { return read_file(path); })};
+                               [&] { return read_file(path, kLargeFileLimit); })};
 }
 
 void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile& known_hosts,

@@ -26,7 +26,7 @@ void write_text_or_fail(const std::filesystem::path& path, std::string_view text
 
 std::string read_text_or_fail(const std::filesystem::path& path, const std::string& failure_message)
 {
-    return with_context(failure_message, [&] { return read_text_file(path); });
+    return with_context(failure_message, [&] { return read_text_file(path, kLargeFileLimit); });
 }
 
 void print_updated(std::string_view path)

@@ -65,6 +65,20 @@ TEST_F(SftpUpload, SendsEachFileInOrderAndRecordsEveryOutcome)
     EXPECT_TRUE(progress.positions[1].empty());
 }
 
+TEST_F(SftpUpload, APipeOrADeviceFailsItsFileWithoutBlocking)
+{
+    const fs::path fifo = files.path() / "pipe.apk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string app = local("app.apk", "app");
+    const auto results = upload_via_sftp(
+        settings(), {{fifo.string(), "pipe.apk"}, {"/dev/zero", "zero.apk"}, {app, "app.apk"}}, {});
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].error, "Not a regular file: a named pipe (FIFO)");
+    EXPECT_EQ(results[1].error, "Not a regular file: a character device");
+    EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
+    EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
+}
+
 TEST_F(SftpUpload, RemoteFolderFormsDecideWhereFilesLand)
 {
     fs::create_directories(server->root() / "uploads");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/error.hpp"
 #include "core/file.hpp"
+#include "core/text.hpp"
 #include "support/capture.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -42,7 +44,7 @@ std::string with_first_replaced(std::string text, std::string_view from, std::st
 
 struct RewriteCase {
     std::string source;    // the file's content, or the name of a real fixture
-    std::string read;      // version read, or the error
+    std::string read;      // version read, or the error ("{path}" stands for the file)
     std::string old_text;  // text around the version before the bump; empty: no bump
     std::string new_text;  // and after it
 };
@@ -53,8 +55,10 @@ void check_read_and_rewrite(const fs::path& path, std::string_view kind, BumpTyp
                             const RewriteCase& c)
 {
     const bool cargo = kind == "cargo";
-    const std::string original = read_file(path);
-    EXPECT_EQ(outcome([&] { return read_builtin_version(path, kind); }), c.read) << c.source;
+    const std::string original = read_file(path, kLargeFileLimit);
+    EXPECT_EQ(outcome([&] { return read_builtin_version(path, kind); }),
+              replace_all(c.read, "{path}", path.string()))
+        << c.source;
     if (c.old_text.empty()) {
         return;
     }
@@ -65,7 +69,9 @@ void check_read_and_rewrite(const fs::path& path, std::string_view kind, BumpTyp
     } else {
         write_pubspec_version(path, found, next);
     }
-    EXPECT_EQ(read_file(path), with_first_replaced(original, c.old_text, c.new_text)) << c.source;
+    EXPECT_EQ(read_file(path, kLargeFileLimit),
+              with_first_replaced(original, c.old_text, c.new_text))
+        << c.source;
     EXPECT_EQ(read_builtin_version(path, kind), next) << c.source;
 }
 
@@ -153,6 +159,23 @@ TEST(BuiltinVersionFiles, ReportUnreadableFiles)
     EXPECT_EQ(outcome([&] { return read_builtin_version(binary, "cargo"); }),
               "Failed to read Cargo.toml at " + binary.string() +
                   " | stream did not contain valid UTF-8");
+
+    const fs::path fifo = dir.path() / "fifo.yaml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(outcome([&] { return read_builtin_version(fifo, "pubspec"); }),
+              "Failed to read pubspec.yaml at " + fifo.string() +
+                  " | Not a regular file: a named pipe (FIFO)");
+
+    // A read-only file is refused, whoever runs the test, and stays as it was.
+    const fs::path read_only = dir.write("ro/pubspec.yaml", "version: 1.0.0+1\n");
+    ::chmod(read_only.c_str(), 0444);
+    EXPECT_EQ(outcome([&] {
+                  set_pubspec_version(read_only, parse_version("1.0.0+2"));
+                  return Version{};
+              }),
+              "Failed to write updated pubspec.yaml to " + read_only.string() +
+                  " | The file is read-only (mode 0444); it was left unchanged");
+    EXPECT_EQ(dir.read("ro/pubspec.yaml"), "version: 1.0.0+1\n");
 
     // A failed write leaves the file as it was.
     const fs::path path = dir.write("sub/pubspec.yaml", "version: 1.0.0+1\n");
