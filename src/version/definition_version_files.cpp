@@ -97,7 +97,8 @@ FoundVersion read_version_with_pattern(const fs::path& path, std::string_view pa
         }
         const size_t offset = static_cast<size_t>(part.data() - text.data()) + span->first;
         const size_t length = span->second - span->first;
-        const Version version = parse_version(std::string_view(text).substr(offset, length));
+        const Version version =
+            parse_version_of(path, std::string_view(text).substr(offset, length));
         return FoundVersion{{}, version, offset, length};
     };
     std::optional<FoundVersion> found;

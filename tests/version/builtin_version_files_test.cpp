@@ -105,8 +105,8 @@ TEST(CargoVersion, ReadsThePackageTableAndRewritesInPlace)
         {"version = \"1.0.0\"\n[package]\nname = \"a\"\n", kCargoNotFound, "", ""},
         {"[[bin]]\nversion = \"1.0.0\"\n", kCargoNotFound, "", ""},
         {"[package]\nversion = \"1.0.0-beta\"\n", kCargoNotFound, "", ""},
-        {"[package]\nversion = \"4294967296.0.0\"\n", "number too large to fit in target type", "",
-         ""},
+        {"[package]\nversion = \"4294967296.0.0\"\n",
+         "Invalid version in {path} | number too large to fit in target type", "", ""},
     };
     for (const RewriteCase& c : cases) {
         TempDir dir;
@@ -138,7 +138,8 @@ TEST(PubspecVersion, ReadsTheVersionLineAndRewritesInPlace)
         {"msix_config:\n  msix_version: 1.0.0+3\n", "1.0.0+3", "1.0.0+3", "1.0.0+4"},
         {"version: 1.4.0\n", kPubspecNotFound, "", ""},
         {"name: a\n", kPubspecNotFound, "", ""},
-        {"version: 1.\u0663.0+1\n", "invalid digit found in string", "", ""},
+        {"version: 1.\u0663.0+1\n", "Invalid version in {path} | invalid digit found in string", "",
+         ""},
     };
     for (const RewriteCase& c : cases) {
         TempDir dir;
