@@ -135,15 +135,14 @@ TEST_F(SftpUpload, ReplacesAnOlderFileAndAFailedFileLeavesItUntouched)
     EXPECT_TRUE(results[0].success) << results[0].error.value_or("");
     EXPECT_EQ(remote("app.apk"), "new build");
 
-    // A folder opens but cannot be read: the copy fails after the remote file was created.
-    fs::create_directories(files.path() / "folder.apk");
+    // A regular file that opens but cannot be read (this process's memory from address 0):
+    // the copy fails after the remote file was created.
     ProgressLog progress;
-    results = upload_via_sftp(settings(), {{(files.path() / "folder.apk").string(), "app.apk"}},
-                              recording(progress));
+    results = upload_via_sftp(settings(), {{"/proc/self/mem", "app.apk"}}, recording(progress));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(progress.finished, std::vector<bool>{false});
     EXPECT_FALSE(results[0].success);
-    EXPECT_EQ(results[0].error, "Is a directory");
+    EXPECT_EQ(results[0].error, "Input/output error");
     EXPECT_EQ(remote("app.apk"), "new build");
     EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
 }
