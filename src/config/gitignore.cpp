@@ -35,7 +35,7 @@ void extend(const fs::path& gitignore, const std::string& name)
 {
     std::string content;
     try {
-        content = read_text_file(gitignore);
+        content = read_text_file(gitignore, kSmallFileLimit);
     } catch (const Error&) {
         return;  // unreadable or not UTF-8: leave it exactly as it is
     }

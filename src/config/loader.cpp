@@ -31,7 +31,7 @@ Config load_config(const fs::path& main_path)
 {
     const std::string text =
         with_context(fmt::format("Failed to read config file: {}", main_path.string()),
-                     [&] { return read_text_file(main_path); });
+                     [&] { return read_text_file(main_path, kSmallFileLimit); });
     Config config = with_context("Failed to parse config YAML",
                                  [&] { return parse_config(expand_env_vars(text)); });
 
@@ -41,7 +41,7 @@ Config load_config(const fs::path& main_path)
     }
     const std::string local_text =
         with_context(fmt::format("Failed to read local config: {}", local_path.string()),
-                     [&] { return read_text_file(local_path); });
+                     [&] { return read_text_file(local_path, kSmallFileLimit); });
     const YAML::Node overlay = with_context("Failed to parse local config YAML", [&] {
         YAML::Node document = yaml::parse_document(expand_env_vars(local_text));
         yaml::check_unique_keys(document, "");

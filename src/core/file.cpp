@@ -2,9 +2,11 @@
 #include "core/file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -43,6 +45,34 @@ fs::path resolve_links(const fs::path& path)
     throw_system_error(ELOOP);
 }
 
+// Why a file of `mode`, which is not a regular file, is not read or replaced.
+std::string not_regular_text(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return system_error_text(EISDIR);
+    }
+    const char* kind = S_ISFIFO(mode)   ? "a named pipe (FIFO)"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "an unknown kind of file";
+    return fmt::format("Not a regular file: {}", kind);
+}
+
+// The rename would replace a file that may not be written, so such a file is refused
+// before anything is written: one without any write permission (for everyone, root too, as
+// editors treat it), or one this user may not write.
+void refuse_unwritable(const fs::path& target, mode_t mode)
+{
+    if ((mode & 0222) == 0) {
+        throw Error(
+            fmt::format("The file is read-only (mode {:04o}); it was left unchanged", mode));
+    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        throw_system_error(EACCES);
+    }
+}
+
 mode_t default_new_file_mode()
 {
     const mode_t mask = ::umask(0);
@@ -71,16 +101,54 @@ private:
 
 }  // namespace
 
-std::string read_file(const fs::path& path)
+Fd open_without_blocking(const fs::path& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+std::optional<std::string> check_regular_file(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return system_error_text(errno);
+    }
+    if (S_ISREG(info.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return system_error_text(errno);
+        }
+        return std::nullopt;
+    }
+    return not_regular_text(info.st_mode);
+}
+
+std::string size_limit_text(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return fmt::format("{} MiB", bytes / (kKiB * kKiB));
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return fmt::format("{} KiB", bytes / kKiB);
+    }
+    return fmt::format("{} bytes", bytes);
+}
+
+std::string read_file(const fs::path& path, std::size_t max_bytes)
+{
+    const Fd fd = open_without_blocking(path);
     if (!fd) {
         throw_system_error(errno);
+    }
+    if (const auto problem = check_regular_file(fd.get())) {
+        throw Error(*problem);
     }
     std::string content;
     char buffer[65536];
     while (true) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte past the limit tells a file of exactly the limit from a larger one.
+        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
+        const ssize_t got = ::read(fd.get(), buffer, wanted);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -91,12 +159,16 @@ std::string read_file(const fs::path& path)
             return content;
         }
         content.append(buffer, static_cast<size_t>(got));
+        if (content.size() > max_bytes) {
+            throw Error(fmt::format("File is larger than {}, the limit for this kind of file",
+                                    size_limit_text(max_bytes)));
+        }
     }
 }
 
-std::string read_text_file(const fs::path& path)
+std::string read_text_file(const fs::path& path, std::size_t max_bytes)
 {
-    std::string content = read_file(path);
+    std::string content = read_file(path, max_bytes);
     if (!is_valid_utf8(content)) {
         throw Error("stream did not contain valid UTF-8");
     }
@@ -110,7 +182,13 @@ void write_file_atomic(const fs::path& path, std::string_view content,
     mode_t mode = 0;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
+        // The rename would put a file in place of a device or a pipe (for root even
+        // /dev/null), which is never what a file setting meant.
+        if (!S_ISREG(info.st_mode)) {
+            throw Error(not_regular_text(info.st_mode));
+        }
         mode = info.st_mode & 07777;
+        refuse_unwritable(target, mode);
     } else if (errno == ENOENT) {
         mode = new_file_mode.value_or(default_new_file_mode());
     } else {

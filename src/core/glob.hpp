@@ -51,7 +51,8 @@ struct GlobComponent {
 class GlobPattern {
 public:
     // Throws Error describing the fault for an invalid pattern, for example
-    // "unclosed character class at offset 6 in 'build/[ab'".
+    // "unclosed character class at offset 6 in 'build/[ab'". A NUL character is refused
+    // ("NUL character at offset 6 in 'build/\0'"): no path can hold one.
     static GlobPattern compile(std::string_view pattern);
 
     [[nodiscard]] const std::string& text() const { return m_text; }
@@ -63,6 +64,9 @@ private:
     bool m_absolute = false;
     std::vector<GlobComponent> m_components;
 };
+
+// `pattern` as messages show it: a NUL character as "\0".
+std::string printable_glob(std::string_view pattern);
 
 // A folder on the way to possible matches that could not be read.
 struct GlobError {

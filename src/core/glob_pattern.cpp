@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/glob.hpp"
+#include "core/text.hpp"
 
 namespace trovela {
 
@@ -208,8 +209,19 @@ bool GlobComponent::matches(std::string_view name) const
     return item == items.size();
 }
 
+std::string printable_glob(std::string_view pattern)
+{
+    return replace_all(pattern, std::string_view("\0", 1), "\\0");
+}
+
 GlobPattern GlobPattern::compile(std::string_view pattern)
 {
+    // A path cannot hold a NUL: the system would see the path cut short there, so a literal
+    // component would name its own folder and the walk would enter it again without end.
+    if (const size_t nul = pattern.find('\0'); nul != std::string_view::npos) {
+        throw Error(
+            fmt::format("NUL character at offset {} in '{}'", nul, printable_glob(pattern)));
+    }
     GlobPattern result;
     result.m_text = std::string(pattern);
     result.m_absolute = pattern.starts_with('/');

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/text.hpp"
 
@@ -98,6 +99,21 @@ bool hashed_host_matches(std::string_view entry, std::string_view name)
     }
     return expected.size() == digest_length &&
            std::equal(expected.begin(), expected.end(), reinterpret_cast<const char*>(digest));
+}
+
+std::optional<size_t> revoked_key_line(std::string_view content, std::string_view key)
+{
+    size_t number = 0;
+    std::string revoked;
+    for (const std::string_view line : split_lines(content)) {
+        ++number;
+        const auto fields = fields_of(line);
+        if (fields.size() >= 4 && fields[0] == "@revoked" && decode_base64(fields[3], revoked) &&
+            revoked == key) {
+            return number;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> known_host_key_types(std::string_view content, std::string_view name)

@@ -1,7 +1,9 @@
 // Reading OpenSSH known_hosts files: which key types are recorded for a host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,12 @@ std::string known_hosts_name(std::string_view host, std::uint16_t port);
 // host entries are understood; wildcard patterns, negated entries and marker lines
 // ("@cert-authority", "@revoked") are not taken as a match.
 std::vector<std::string> known_host_key_types(std::string_view content, std::string_view name);
+
+// The number (from 1) of the first "@revoked" line of the known_hosts text `content` that
+// holds `key` (the key blob as the server sends it), or nothing. The line's host field is
+// not consulted: a revoked key is never to be trusted for any host, and such lines usually
+// name every host ("*"), a pattern this reader does not match.
+std::optional<size_t> revoked_key_line(std::string_view content, std::string_view key);
 
 // True when the hashed known_hosts entry `entry` ("|1|SALT|HASH", both base64) stands for
 // `name`.

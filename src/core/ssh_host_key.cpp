@@ -77,7 +77,7 @@ KnownHostsFile read_known_hosts(const std::filesystem::path& path)
         return {path, {}};
     }
     return {path, with_context(fmt::format("Failed to read known hosts file {}", path.string()),
-                               [&] { return read_file(path); })};
+                               [&] { return read_file(path, kLargeFileLimit); })};
 }
 
 void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile& known_hosts,
@@ -126,6 +126,22 @@ void verify_host_key(const SshSession& session, const KnownHostsFile& known_host
         throw Error(failed, "The server's host key is of a type this program cannot check");
     }
 
+    // The name is formed here, as OpenSSH records it, and checked alone: libssh2 would
+    // otherwise also accept a key recorded for the host's port 22 on any other port.
+    const std::string name = known_hosts_name(host, port);
+    const std::string offered =
+        fmt::format("The server offered the {} key {}", type.name, fingerprint(session.get()));
+    // Checked first: a line that accepts the key does not outweigh its revocation.
+    if (const auto line = revoked_key_line(known_hosts.text, std::string_view(key, key_length))) {
+        throw Error(
+            failed + ": the host key has been revoked",
+            fmt::format("{}, which line {} of {} marks as revoked (@revoked). The key "
+                        "must not be trusted; it may have been stolen. Do not connect "
+                        "until the server's administrator has replaced it, then add the "
+                        "new key with: {}",
+                        offered, *line, known_hosts.path.string(), keyscan_command(host, port)));
+    }
+
     const KnownHosts hosts(libssh2_knownhost_init(session.get()));
     if (!hosts) {
         throw Error(failed, session.last_error());
@@ -142,14 +158,9 @@ void verify_host_key(const SshSession& session, const KnownHostsFile& known_host
                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH);
     }
 
-    // The name is formed here, as OpenSSH records it, and checked alone: libssh2 would
-    // otherwise also accept a key recorded for the host's port 22 on any other port.
-    const std::string name = known_hosts_name(host, port);
     const int check = libssh2_knownhost_checkp(
         hosts.get(), name.c_str(), -1, key, key_length,
         LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | type.knownhost_type, nullptr);
-    const std::string offered =
-        fmt::format("The server offered the {} key {}", type.name, fingerprint(session.get()));
     switch (check) {
         case LIBSSH2_KNOWNHOST_CHECK_MATCH:
             return;

@@ -29,8 +29,9 @@ void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile
 
 // After the handshake and before any credential is sent: checks the server's host key
 // against `known_hosts` (plain, hashed and "[host]:port" entries). Throws Error naming the
-// host and port when the key is not recorded there (with the command that adds it) or when
-// it differs from the recorded one.
+// host and port when the key is not recorded there (with the command that adds it), when
+// it differs from the recorded one, or when a "@revoked" line holds it (whatever else the
+// file says about the key).
 void verify_host_key(const SshSession& session, const KnownHostsFile& known_hosts,
                      std::string_view host, std::uint16_t port);
 

@@ -45,7 +45,7 @@ std::optional<git_oid> recorded_commit(const fs::path& path)
 {
     std::string content;
     try {
-        content = read_text_file(path);
+        content = read_text_file(path, kSmallFileLimit);
     } catch (const Error&) {
         return std::nullopt;
     }

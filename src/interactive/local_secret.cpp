@@ -218,7 +218,7 @@ std::string updated_text(const fs::path& local_path, std::string_view password)
         const yaml_out::Mapping root{{"upload", yaml_out::Mapping{{"password", password}}}};
         return std::string(kNewFileHeader) + yaml_out::write_document(root);
     }
-    const std::string text = read_text_file(local_path);
+    const std::string text = read_text_file(local_path, kSmallFileLimit);
     const YAML::Node document = yaml::parse_document(text);
     if (!document.IsNull() && !document.IsMap()) {
         throw Error("the file does not hold a YAML mapping");

@@ -82,7 +82,7 @@ ProjectDetection detect_project(const fs::path& base)
         }
         detection.pubspec_path = candidate;
         try {
-            const std::string text = read_text_file(path);
+            const std::string text = read_text_file(path, kLargeFileLimit);
             detection.name = pubspec_value(text, "name");
             detection.version = pubspec_value(text, "version");
         } catch (const Error&) {

@@ -17,6 +17,7 @@
 #include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/fd.hpp"
+#include "core/file.hpp"
 #include "core/json_text.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
@@ -54,9 +55,12 @@ struct OpenedFile {
 OpenedFile open_artifact(const std::string& local_path)
 {
     OpenedFile file;
-    file.fd.reset(::open(local_path.c_str(), O_RDONLY | O_CLOEXEC));
+    file.fd = open_without_blocking(local_path);
     if (!file.fd) {
         throw Error(fmt::format("Failed to open file: {}", local_path), system_error_text(errno));
+    }
+    if (auto problem = check_regular_file(file.fd.get())) {
+        throw Error(fmt::format("Failed to open file: {}", local_path), std::move(*problem));
     }
     struct stat status {};
     if (::fstat(file.fd.get(), &status) != 0) {

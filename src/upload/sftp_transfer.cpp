@@ -14,6 +14,7 @@
 #include <random>
 
 #include "core/error.hpp"
+#include "core/file.hpp"
 #include "upload/sftp_paths.hpp"
 #include "upload/sftp_write_window.hpp"
 
@@ -180,10 +181,13 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     result.remote_path = sftp_remote_path(settings.remote_dir, mapping.remote_name);
     result.architecture = sftp_result_architecture(mapping.local_path);
 
-    const Fd local(::open(mapping.local_path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd local = open_without_blocking(mapping.local_path);
     if (!local) {
         return failed(std::move(result),
                       fmt::format("File not found: {}", system_error_text(errno)));
+    }
+    if (auto problem = check_regular_file(local.get())) {
+        return failed(std::move(result), std::move(*problem));
     }
     if (connection.lost) {
         return failed(std::move(result),

@@ -27,9 +27,10 @@ size_t offset_in(std::string_view text, std::string_view part)
     return static_cast<size_t>(part.data() - text.data());
 }
 
-FoundVersion parse_at(std::string text, VersionSpot spot)
+FoundVersion parse_at(const fs::path& path, std::string text, VersionSpot spot)
 {
-    const Version version = parse_version(std::string_view(text).substr(spot.offset, spot.length));
+    const Version version =
+        parse_version_of(path, std::string_view(text).substr(spot.offset, spot.length));
     return FoundVersion{std::move(text), version, spot.offset, spot.length};
 }
 
@@ -93,10 +94,10 @@ FoundVersion find_cargo_version(const fs::path& path)
         }
     }
     if (package) {
-        return parse_at(std::move(text), *package);
+        return parse_at(path, std::move(text), *package);
     }
     if (workspace_package) {
-        return parse_at(std::move(text), *workspace_package);
+        return parse_at(path, std::move(text), *workspace_package);
     }
     throw Error("Could not find version in Cargo.toml. Expected format: version = \"X.Y.Z\"");
 }
@@ -115,8 +116,9 @@ void set_cargo_version(const fs::path& path, const FoundVersion& found, const Ve
 
 FoundVersion read_pubspec_version(const fs::path& path)
 {
+    // YAML starts a comment at a "#" after white space; "1.2.3+4#x" is one plain scalar.
     static const Regex version_line =
-        Regex::compile(R"(^version\s*:\s*["']?(\d+\.\d+\.\d+\+\d+)["']?\s*$)");
+        Regex::compile(R"(^version\s*:\s*["']?(\d+\.\d+\.\d+\+\d+)["']?(?:\s+#.*)?\s*$)");
     static const Regex version_anywhere =
         Regex::compile(R"(version\s*:\s*["']?(\d+\.\d+\.\d+\+\d+)["']?)");
     std::string text =
@@ -126,13 +128,13 @@ FoundVersion read_pubspec_version(const fs::path& path)
         if (const auto match = version_line.search(line)) {
             const auto [start, end] = *match->span(1);
             const VersionSpot spot{offset_in(text, line) + start, end - start};
-            return parse_at(std::move(text), spot);
+            return parse_at(path, std::move(text), spot);
         }
     }
     if (const auto match = version_anywhere.search(body)) {
         const auto [start, end] = *match->span(1);
         const VersionSpot spot{offset_in(text, body) + start, end - start};
-        return parse_at(std::move(text), spot);
+        return parse_at(path, std::move(text), spot);
     }
     throw Error("Could not find version in pubspec.yaml. Expected format: version: X.Y.Z+B");
 }

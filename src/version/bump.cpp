@@ -24,6 +24,7 @@ BumpOutcome bump_by_definition(const ProjectType& type, BumpType bump_type)
     const bool always_increments =
         type.version_format && type.version_format->build_always_increments;
     const Version next = apply_bump(found.version, bump_type, always_increments);
+    check_secondary_patterns(type);
     write_primary_version(primary, found, next);
     update_secondary_files(type, next);
     return {found.version, next, *primary.path};

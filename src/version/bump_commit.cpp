@@ -54,12 +54,10 @@ void commit_version_bump(const GitRepository& repository, const fs::path& versio
     const std::string staged = path_in_work_tree(repository.get(), version_file);
     git_check(git_index_add_bypath(index.get(), staged.c_str()), "Failed to add file to index");
     git_check(git_index_write(index.get()), "Failed to write index");
-
-    git_oid tree_id{};
-    git_check(git_index_write_tree(&tree_id, index.get()), "Failed to write tree");
-    git_tree* tree_handle = nullptr;
-    git_check(git_tree_lookup(&tree_handle, repository.get(), &tree_id), "Failed to find tree");
-    const GitTree tree(tree_handle);
+    const git_index_entry* entry = git_index_get_bypath(index.get(), staged.c_str(), 0);
+    if (entry == nullptr) {
+        throw Error("Failed to add file to index", git_last_error_text());
+    }
 
     git_reference* head_handle = nullptr;
     git_check(git_repository_head(&head_handle, repository.get()), "Failed to get HEAD");
@@ -68,9 +66,27 @@ void commit_version_bump(const GitRepository& repository, const fs::path& versio
     git_check(git_reference_peel(&parent_handle, head.get(), GIT_OBJECT_COMMIT),
               "Failed to get parent commit");
     const GitObject parent(parent_handle);
+    const auto* parent_commit = reinterpret_cast<const git_commit*>(parent.get());
+
+    // The commit's tree is HEAD's tree with the version file alone changed, not the whole
+    // index: what the user staged besides stays staged for their own commit.
+    git_tree* base_handle = nullptr;
+    git_check(git_commit_tree(&base_handle, parent_commit), "Failed to find tree");
+    const GitTree base(base_handle);
+    git_tree_update update{};
+    update.action = GIT_TREE_UPDATE_UPSERT;
+    update.id = entry->id;
+    update.filemode = static_cast<git_filemode_t>(entry->mode);
+    update.path = staged.c_str();
+    git_oid tree_id{};
+    git_check(git_tree_create_updated(&tree_id, repository.get(), base.get(), 1, &update),
+              "Failed to write tree");
+    git_tree* tree_handle = nullptr;
+    git_check(git_tree_lookup(&tree_handle, repository.get(), &tree_id), "Failed to find tree");
+    const GitTree tree(tree_handle);
 
     const GitSignature signature = bump_signature(repository.get());
-    const git_commit* parents[] = {reinterpret_cast<const git_commit*>(parent.get())};
+    const git_commit* parents[] = {parent_commit};
     git_oid commit_id{};
     git_check(git_commit_create(&commit_id, repository.get(), "HEAD", signature.get(),
                                 signature.get(), nullptr, message.c_str(), tree.get(), 1, parents),

@@ -21,6 +21,12 @@ std::string render(std::string_view version_template, std::string_view version)
     return replace_all(version_template, "{version}", version);
 }
 
+GlobPattern compile_path_glob(const std::string& path_glob)
+{
+    return with_context(fmt::format("Invalid glob pattern: {}", printable_glob(path_glob)),
+                        [&] { return GlobPattern::compile(path_glob); });
+}
+
 // The files a secondary entry names: its path, or the matches of its pattern. Matches
 // that cannot be listed or are no valid text are passed over.
 std::vector<std::string> secondary_paths(const VersionFile& entry)
@@ -31,9 +37,7 @@ std::vector<std::string> secondary_paths(const VersionFile& entry)
     if (!entry.path_glob) {
         return {};
     }
-    const GlobPattern pattern =
-        with_context(fmt::format("Invalid glob pattern: {}", *entry.path_glob),
-                     [&] { return GlobPattern::compile(*entry.path_glob); });
+    const GlobPattern pattern = compile_path_glob(*entry.path_glob);
     std::vector<std::string> paths;
     walk_glob(
         pattern,
@@ -93,7 +97,8 @@ FoundVersion read_version_with_pattern(const fs::path& path, std::string_view pa
         }
         const size_t offset = static_cast<size_t>(part.data() - text.data()) + span->first;
         const size_t length = span->second - span->first;
-        const Version version = parse_version(std::string_view(text).substr(offset, length));
+        const Version version =
+            parse_version_of(path, std::string_view(text).substr(offset, length));
         return FoundVersion{{}, version, offset, length};
     };
     std::optional<FoundVersion> found;
@@ -159,6 +164,18 @@ void set_primary_version(const ProjectType& type, const Version& new_version)
     const VersionFile& primary = primary_version_file(type);
     write_primary_version(primary, read_version_with_pattern(*primary.path, primary.read_pattern),
                           new_version);
+}
+
+void check_secondary_patterns(const ProjectType& type)
+{
+    if (!type.version_files || !type.version_files->secondary) {
+        return;
+    }
+    for (const VersionFile& entry : *type.version_files->secondary) {
+        if (!entry.path && entry.path_glob) {
+            (void)compile_path_glob(*entry.path_glob);
+        }
+    }
 }
 
 void update_secondary_files(const ProjectType& type, const Version& new_version)

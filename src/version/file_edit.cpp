@@ -1,6 +1,8 @@
 // Small pieces shared by the version file writers.
 #include "version/file_edit.hpp"
 
+#include <fmt/format.h>
+
 #include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/file.hpp"
@@ -26,7 +28,13 @@ void write_text_or_fail(const std::filesystem::path& path, std::string_view text
 
 std::string read_text_or_fail(const std::filesystem::path& path, const std::string& failure_message)
 {
-    return with_context(failure_message, [&] { return read_text_file(path); });
+    return with_context(failure_message, [&] { return read_text_file(path, kLargeFileLimit); });
+}
+
+Version parse_version_of(const std::filesystem::path& path, std::string_view text)
+{
+    return with_context(fmt::format("Invalid version in {}", path.string()),
+                        [&] { return parse_version(text); });
 }
 
 void print_updated(std::string_view path)

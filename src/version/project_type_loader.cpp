@@ -54,7 +54,7 @@ ProjectType load_file(const fs::path& path)
 {
     const std::string text =
         with_context(fmt::format("Failed to read project type file: {}", path.string()),
-                     [&] { return read_text_file(path); });
+                     [&] { return read_text_file(path, kSmallFileLimit); });
     return with_context(fmt::format("Failed to parse project type JSON: {}", path.string()),
                         [&] { return parse_project_type(text); });
 }

@@ -32,8 +32,9 @@ Version read_cargo_version(const std::filesystem::path& path);
 void set_cargo_version(const std::filesystem::path& path, const FoundVersion& found,
                        const Version& new_version);
 
-// pubspec.yaml: the first `version: X.Y.Z+B` line (quotes allowed), else the first such
-// key anywhere in the text. A version without a build number is not found.
+// pubspec.yaml: the first `version: X.Y.Z+B` line (quotes and a trailing comment allowed),
+// else the first such key anywhere in the text. A version without a build number is not
+// found.
 FoundVersion read_pubspec_version(const std::filesystem::path& path);
 // Puts `new_version` (full form) where `found` says the version stands, and writes the file.
 void write_pubspec_version(const std::filesystem::path& path, const FoundVersion& found,
@@ -60,6 +61,10 @@ Version read_primary_version(const ProjectType& type);
 void write_primary_version(const VersionFile& entry, const FoundVersion& found,
                            const Version& new_version);
 void set_primary_version(const ProjectType& type, const Version& new_version);
+
+// Compiles the glob pattern of every secondary entry, so that a bad one is found before any
+// file is written; throws what `update_secondary_files` would.
+void check_secondary_patterns(const ProjectType& type);
 
 // Rewrites each secondary file of the definition that exists and matches its read pattern,
 // printing an "Updated" line per changed file. Stops at the first failure.

@@ -23,6 +23,7 @@ Version VersionStore::read() const
 void VersionStore::write(const Version& new_version) const
 {
     if (m_definition) {
+        check_secondary_patterns(*m_definition);
         set_primary_version(*m_definition, new_version);
         update_secondary_files(*m_definition, new_version);
         return;

@@ -115,6 +115,9 @@ TEST(GlobPattern, RejectsInvalidPatternsWithTheFault)
         {"a**/b", "'**' must be a whole path component at offset 1 in 'a**/b'"},
         {"x/***", "'**' must be a whole path component at offset 2 in 'x/***'"},
         {"[z-a]", "invalid character range at offset 1 in '[z-a]'"},
+        // A NUL would cut the path short: "build" would name itself without end.
+        {std::string("build/\0/*.apk", 13), "NUL character at offset 6 in 'build/\\0/*.apk'"},
+        {std::string("*\0", 2), "NUL character at offset 1 in '*\\0'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(testing::failure_message([&] { (void)GlobPattern::compile(c.pattern); }),

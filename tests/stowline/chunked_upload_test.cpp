@@ -1,6 +1,7 @@
 #include "stowline/chunked_upload.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -345,6 +346,19 @@ TEST_F(ChunkedUpload, MissingFilesAndSilentServersFailTheirArtifact)
         << results[1].error.value_or("");
     EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
     server.server().stop();
+}
+
+TEST_F(ChunkedUpload, APipeOrADeviceFailsItsArtifactWithoutBlocking)
+{
+    const std::filesystem::path fifo = dir.path() / "pipe.apk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<ServerUploadResult> results =
+        upload({{fifo.string(), "pipe.apk"}, {"/dev/zero", "zero.apk"}, artifact("ok.apk", "ok")});
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].error, "Failed to open file: " + fifo.string());
+    EXPECT_EQ(results[1].error, "Failed to open file: /dev/zero");
+    EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
+    EXPECT_EQ(server.stored_files().size(), 1u);
 }
 
 TEST_F(ChunkedUpload, AFileThatShrinksWhileSentFailsWithTheReadError)

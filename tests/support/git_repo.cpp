@@ -151,6 +151,33 @@ std::vector<std::string> head_changed_paths(const fs::path& folder)
     return paths;
 }
 
+void stage_file(const fs::path& folder, const std::string& path)
+{
+    const GitRepository repository = open(folder);
+    git_index* index_handle = nullptr;
+    ok(git_repository_index(&index_handle, repository.get()), "index");
+    const GitIndex index(index_handle);
+    ok(git_index_add_bypath(index.get(), path.c_str()), path.c_str());
+    ok(git_index_write(index.get()), "write index");
+}
+
+std::optional<std::string> staged_file(const fs::path& folder, const std::string& path)
+{
+    const GitRepository repository = open(folder);
+    git_index* index_handle = nullptr;
+    ok(git_repository_index(&index_handle, repository.get()), "index");
+    const GitIndex index(index_handle);
+    const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    git_blob* blob_handle = nullptr;
+    ok(git_blob_lookup(&blob_handle, repository.get(), &entry->id), path.c_str());
+    const GitHandle<git_blob, git_blob_free> blob(blob_handle);
+    const auto* data = static_cast<const char*>(git_blob_rawcontent(blob.get()));
+    return std::string(data, git_blob_rawsize(blob.get()));
+}
+
 std::string head_id(const fs::path& folder)
 {
     const GitRepository repository = open(folder);

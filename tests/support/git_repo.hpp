@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ size_t commit_count(const std::filesystem::path& folder);
 std::string head_file(const std::filesystem::path& folder, const std::string& path);
 // The paths that HEAD changed against its first parent, sorted.
 std::vector<std::string> head_changed_paths(const std::filesystem::path& folder);
+
+// Stages the work tree's `path` (work-tree relative), like `git add PATH`.
+void stage_file(const std::filesystem::path& folder, const std::string& path);
+// The content of `path` in the index, or nothing when the index has no such entry.
+std::optional<std::string> staged_file(const std::filesystem::path& folder,
+                                       const std::string& path);
 
 // The full id of HEAD's commit, 40 lowercase hex digits.
 std::string head_id(const std::filesystem::path& folder);

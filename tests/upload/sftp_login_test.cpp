@@ -16,7 +16,8 @@ TEST_F(SftpUpload, HostKeyIsCheckedBeforeAnyCredentialIsSent)
     const std::string port = std::to_string(server->port());
     const std::string other_key = testing::make_key_pair(files.path() / "other_host_key");
     const std::string other_key_field = other_key.substr(0, other_key.rfind(' '));
-    enum class Outcome { accepted, unknown, changed };
+    enum class Outcome { accepted, unknown, changed, revoked };
+    const std::string plain_line = server->known_hosts_line();
     const struct {
         const char* name;
         std::string known_hosts;  // empty: no file at all
@@ -38,6 +39,12 @@ TEST_F(SftpUpload, HostKeyIsCheckedBeforeAnyCredentialIsSent)
          Outcome::changed},
         {"different key, hashed", "[127.0.0.1]:" + port + " " + other_key_field + "\n", true,
          Outcome::changed},
+        // A revoked key is refused even where another line accepts it.
+        {"revoked for this host, then listed", "@revoked " + plain_line + plain_line, false,
+         Outcome::revoked},
+        {"listed, then revoked for every host",
+         plain_line + "# retired\n@revoked * " + server->host_key() + "\n", false,
+         Outcome::revoked},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -58,10 +65,12 @@ TEST_F(SftpUpload, HostKeyIsCheckedBeforeAnyCredentialIsSent)
         config.password = "never-sent";
         const size_t mark = server->log().size();
         const Error error = upload_error(config);
-        EXPECT_EQ(error.message(), "Host key verification failed for 127.0.0.1 port " + port +
-                                       (test.outcome == Outcome::unknown
-                                            ? ": the host is not in the known hosts file"
-                                            : ": the host key has changed"));
+        const char* reason = test.outcome == Outcome::unknown
+                                 ? ": the host is not in the known hosts file"
+                             : test.outcome == Outcome::changed ? ": the host key has changed"
+                                                                : ": the host key has been revoked";
+        EXPECT_EQ(error.message(),
+                  "Host key verification failed for 127.0.0.1 port " + port + reason);
         ASSERT_EQ(error.causes().size(), 1u);
         const std::string cause = error.causes()[0];
         EXPECT_NE(cause.find("ssh-keyscan -p " + port + " 127.0.0.1 >> ~/.ssh/known_hosts"),
@@ -69,6 +78,14 @@ TEST_F(SftpUpload, HostKeyIsCheckedBeforeAnyCredentialIsSent)
             << cause;
         EXPECT_NE(cause.find("The server offered the ssh-ed25519 key SHA256:"), std::string::npos)
             << cause;
+        if (test.outcome == Outcome::revoked) {
+            const std::string line = test.known_hosts.starts_with('@') ? "1" : "3";
+            EXPECT_NE(cause.find(", which line " + line + " of " +
+                                 (home.path() / ".ssh" / "known_hosts").string() +
+                                 " marks as revoked (@revoked)."),
+                      std::string::npos)
+                << cause;
+        }
         const std::string log = log_since(*server, mark);
         EXPECT_NE(log.find("kex"), std::string::npos) << log;
         EXPECT_EQ(log.find("userauth-request"), std::string::npos) << log;

@@ -67,6 +67,20 @@ TEST_F(SftpUpload, SendsEachFileInOrderAndRecordsEveryOutcome)
     EXPECT_TRUE(progress.positions[1].empty());
 }
 
+TEST_F(SftpUpload, APipeOrADeviceFailsItsFileWithoutBlocking)
+{
+    const fs::path fifo = files.path() / "pipe.apk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string app = local("app.apk", "app");
+    const auto results = upload_via_sftp(
+        settings(), {{fifo.string(), "pipe.apk"}, {"/dev/zero", "zero.apk"}, {app, "app.apk"}}, {});
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].error, "Not a regular file: a named pipe (FIFO)");
+    EXPECT_EQ(results[1].error, "Not a regular file: a character device");
+    EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
+    EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
+}
+
 TEST_F(SftpUpload, RemoteFolderFormsDecideWhereFilesLand)
 {
     fs::create_directories(server->root() / "uploads");
@@ -123,16 +137,14 @@ TEST_F(SftpUpload, ReplacesAnOlderFileAndAFailedFileLeavesItUntouched)
     EXPECT_TRUE(results[0].success) << results[0].error.value_or("");
     EXPECT_EQ(remote("app.apk"), "new build");
 
-    // A folder opens but cannot be read: the copy fails after the remote file was created.
-    fs::create_directories(files.path() / "folder.apk");
+    // A regular file that opens but cannot be read (this process's memory from address 0):
+    // the copy fails after the remote file was created.
     ProgressLog progress;
-    results = upload_via_sftp(settings(), {{(files.path() / "folder.apk").string(), "app.apk"}},
-                              recording(progress));
+    results = upload_via_sftp(settings(), {{"/proc/self/mem", "app.apk"}}, recording(progress));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(progress.finished, std::vector<bool>{false});
     EXPECT_FALSE(results[0].success);
-    EXPECT_EQ(results[0].error, "Failed to upload " + (files.path() / "folder.apk").string() +
-                                    " to app.apk: Is a directory");
+    EXPECT_EQ(results[0].error, "Failed to upload /proc/self/mem to app.apk: Input/output error");
     EXPECT_EQ(remote("app.apk"), "new build");
     EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/error.hpp"
 #include "core/file.hpp"
+#include "core/text.hpp"
 #include "support/capture.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -42,7 +44,7 @@ std::string with_first_replaced(std::string text, std::string_view from, std::st
 
 struct RewriteCase {
     std::string source;    // the file's content, or the name of a real fixture
-    std::string read;      // version read, or the error
+    std::string read;      // version read, or the error ("{path}" stands for the file)
     std::string old_text;  // text around the version before the bump; empty: no bump
     std::string new_text;  // and after it
 };
@@ -53,8 +55,10 @@ void check_read_and_rewrite(const fs::path& path, std::string_view kind, BumpTyp
                             const RewriteCase& c)
 {
     const bool cargo = kind == "cargo";
-    const std::string original = read_file(path);
-    EXPECT_EQ(outcome([&] { return read_builtin_version(path, kind); }), c.read) << c.source;
+    const std::string original = read_file(path, kLargeFileLimit);
+    EXPECT_EQ(outcome([&] { return read_builtin_version(path, kind); }),
+              replace_all(c.read, "{path}", path.string()))
+        << c.source;
     if (c.old_text.empty()) {
         return;
     }
@@ -65,7 +69,9 @@ void check_read_and_rewrite(const fs::path& path, std::string_view kind, BumpTyp
     } else {
         write_pubspec_version(path, found, next);
     }
-    EXPECT_EQ(read_file(path), with_first_replaced(original, c.old_text, c.new_text)) << c.source;
+    EXPECT_EQ(read_file(path, kLargeFileLimit),
+              with_first_replaced(original, c.old_text, c.new_text))
+        << c.source;
     EXPECT_EQ(read_builtin_version(path, kind), next) << c.source;
 }
 
@@ -99,8 +105,8 @@ TEST(CargoVersion, ReadsThePackageTableAndRewritesInPlace)
         {"version = \"1.0.0\"\n[package]\nname = \"a\"\n", kCargoNotFound, "", ""},
         {"[[bin]]\nversion = \"1.0.0\"\n", kCargoNotFound, "", ""},
         {"[package]\nversion = \"1.0.0-beta\"\n", kCargoNotFound, "", ""},
-        {"[package]\nversion = \"4294967296.0.0\"\n", "number too large to fit in target type", "",
-         ""},
+        {"[package]\nversion = \"4294967296.0.0\"\n",
+         "Invalid version in {path} | number too large to fit in target type", "", ""},
     };
     for (const RewriteCase& c : cases) {
         TempDir dir;
@@ -114,8 +120,12 @@ TEST(PubspecVersion, ReadsTheVersionLineAndRewritesInPlace)
         {"name: a\nversion: 1.4.0+12\n", "1.4.0+12", "1.4.0+12", "1.4.0+13"},
         {"version : \"1.4.0+12\"  \n", "1.4.0+12", "\"1.4.0+12\"", "\"1.4.0+13\""},
         {"version: '1.4.0+12'\r\nname: a\r\n", "1.4.0+12", "'1.4.0+12'\r\n", "'1.4.0+13'\r\n"},
-        // Found by the search over the whole text; the comment stays.
-        {"version: 1.4.0+12 # see README\n", "1.4.0+12", "1.4.0+12 #", "1.4.0+13 #"},
+        // A trailing comment is allowed on the version line and stays byte for byte; an older
+        // version in a comment before it is not taken.
+        {"# version: 1.4.0+11 was the beta\nversion: 1.4.0+12 # current\n", "1.4.0+12",
+         "1.4.0+12 # current\n", "1.4.0+13 # current\n"},
+        {"version: '1.4.0+12'\t#  x: 'y' \r\n", "1.4.0+12", "'1.4.0+12'\t#  x: 'y' \r\n",
+         "'1.4.0+13'\t#  x: 'y' \r\n"},
         // The old version mentioned before the version line stays as it is.
         {"description: Release 1.4.0+12 notes\n# 1.4.0+12\nversion: 1.4.0+12\n", "1.4.0+12",
          "version: 1.4.0+12", "version: 1.4.0+13"},
@@ -128,7 +138,8 @@ TEST(PubspecVersion, ReadsTheVersionLineAndRewritesInPlace)
         {"msix_config:\n  msix_version: 1.0.0+3\n", "1.0.0+3", "1.0.0+3", "1.0.0+4"},
         {"version: 1.4.0\n", kPubspecNotFound, "", ""},
         {"name: a\n", kPubspecNotFound, "", ""},
-        {"version: 1.\u0663.0+1\n", "invalid digit found in string", "", ""},
+        {"version: 1.\u0663.0+1\n", "Invalid version in {path} | invalid digit found in string", "",
+         ""},
     };
     for (const RewriteCase& c : cases) {
         TempDir dir;
@@ -149,6 +160,23 @@ TEST(BuiltinVersionFiles, ReportUnreadableFiles)
     EXPECT_EQ(outcome([&] { return read_builtin_version(binary, "cargo"); }),
               "Failed to read Cargo.toml at " + binary.string() +
                   " | stream did not contain valid UTF-8");
+
+    const fs::path fifo = dir.path() / "fifo.yaml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(outcome([&] { return read_builtin_version(fifo, "pubspec"); }),
+              "Failed to read pubspec.yaml at " + fifo.string() +
+                  " | Not a regular file: a named pipe (FIFO)");
+
+    // A read-only file is refused, whoever runs the test, and stays as it was.
+    const fs::path read_only = dir.write("ro/pubspec.yaml", "version: 1.0.0+1\n");
+    ::chmod(read_only.c_str(), 0444);
+    EXPECT_EQ(outcome([&] {
+                  set_pubspec_version(read_only, parse_version("1.0.0+2"));
+                  return Version{};
+              }),
+              "Failed to write updated pubspec.yaml to " + read_only.string() +
+                  " | The file is read-only (mode 0444); it was left unchanged");
+    EXPECT_EQ(dir.read("ro/pubspec.yaml"), "version: 1.0.0+1\n");
 
     // A failed write leaves the file as it was.
     const fs::path path = dir.write("sub/pubspec.yaml", "version: 1.0.0+1\n");

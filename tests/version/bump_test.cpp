@@ -123,6 +123,27 @@ TEST_F(Bump, FollowsALoadedDefinition)
     EXPECT_EQ(m_dir.read("package.json"), "{\n  \"version\": \"3.0.0+43\"\n}\n");
 }
 
+TEST_F(Bump, ABadSecondaryPatternChangesNothing)
+{
+    m_config.project.type = "node";
+    define_type(R"json({"name": "node", "display_name": "Node",
+        "version_files": {
+            "primary": {"path": "VERSION", "read_pattern": "^(?<version>.+)$",
+                        "write_template": "{version}"},
+            "secondary": [{"path": "other.txt", "read_pattern": "[0-9.]+", "write_template": "{version}"},
+                          {"path_glob": "src/\u0000/*.txt", "read_pattern": "[0-9.]+",
+                           "write_template": "{version}"}]}})json");
+    m_dir.write("VERSION", "1.0.0\n");
+    m_dir.write("other.txt", "1.0.0\n");
+    m_dir.write("src/a.txt", "1.0.0\n");
+    const BumpResult result = bump("patch");
+    EXPECT_EQ(result.error,
+              "Invalid glob pattern: src/\\0/*.txt | NUL character at offset 4 in "
+              "'src/\\0/*.txt'");
+    EXPECT_EQ(m_dir.read("VERSION"), "1.0.0\n");
+    EXPECT_EQ(m_dir.read("other.txt"), "1.0.0\n");
+}
+
 TEST_F(Bump, FailsBeforeWritingAnything)
 {
     m_config.project.type = "flutter";
@@ -174,6 +195,23 @@ TEST_F(BumpCommit, CommitsTheVersionFileWithTheMessageTemplate)
     m_config.git->bump_commit_message = "bump";
     EXPECT_EQ(bump("build", true).error, "");
     EXPECT_EQ(testing::head_message(m_dir.path()), "bump");
+}
+
+TEST_F(BumpCommit, CommitsTheVersionFileAloneAndKeepsWhatTheUserStaged)
+{
+    testing::init_repository(m_dir.path());
+    testing::commit_everything(m_dir.path(), "initial");
+    m_dir.write("notes.txt", "staged by the user\n");
+    m_dir.write("new.txt", "new and staged\n");
+    testing::stage_file(m_dir.path(), "notes.txt");
+    testing::stage_file(m_dir.path(), "new.txt");
+
+    EXPECT_EQ(bump("build", true).error, "");
+    EXPECT_EQ(testing::head_changed_paths(m_dir.path()), std::vector<std::string>{"pubspec.yaml"});
+    EXPECT_EQ(testing::head_file(m_dir.path(), "notes.txt"), "first\n");
+    EXPECT_EQ(testing::staged_file(m_dir.path(), "notes.txt"), "staged by the user\n");
+    EXPECT_EQ(testing::staged_file(m_dir.path(), "new.txt"), "new and staged\n");
+    EXPECT_EQ(testing::staged_file(m_dir.path(), "pubspec.yaml"), "name: app\nversion: 1.0.0+2\n");
 }
 
 TEST_F(BumpCommit, OnlyWhenAskedAndGitIsSetUp)

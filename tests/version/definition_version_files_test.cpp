@@ -60,7 +60,9 @@ TEST_F(DefinitionFiles, ReadsWithAPattern)
          "4.5.6"},
         {"version=1.2.3\n", R"(^version=(.+)$)", not_found + R"(^version=(.+)$)"},
         {"version=1.2\n", R"(^version=(?<version>.+)$)",
-         "Invalid version format: '1.2'. Expected: X.Y.Z or X.Y.Z+B"},
+         "Invalid version in v.txt | Invalid version format: '1.2'. Expected: X.Y.Z or X.Y.Z+B"},
+        {"version=1.\u0663.0\n", R"(^version=(?<version>.+)$)",
+         "Invalid version in v.txt | invalid digit found in string"},
         {"version=1.2.3\n", "(?<version>",
          "Invalid regex pattern: (?<version> | "
          "missing closing parenthesis at offset 11"},
