@@ -83,7 +83,9 @@ std::string_view method_name(Method method)
 // A failure of `request`, with its secrets hidden from every text.
 TransportError failure(const Request& request, TransportError::Stage stage, std::string_view detail)
 {
-    const std::string url = redact_secrets(mask_url_credentials(request.url), request.redact);
+    const std::string url = request.shown_url.empty()
+                                ? redact_secrets(mask_url_credentials(request.url), request.redact)
+                                : request.shown_url;
     std::string message =
         stage == TransportError::Stage::request
             ? fmt::format("{} {} failed", method_name(request.method), url)
@@ -154,18 +156,38 @@ int seek_part(void* arg, curl_off_t offset, int origin)
     return CURL_SEEKFUNC_OK;
 }
 
+// "4 MiB" for a limit of 4194304 bytes.
+std::string size_text(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return fmt::format("{} MiB", bytes / (kKiB * kKiB));
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return fmt::format("{} KiB", bytes / kKiB);
+    }
+    return fmt::format("{} bytes", bytes);
+}
+
 // What arrives while a request runs.
 struct Incoming {
     std::vector<Header> headers;
     std::string body;
+    std::size_t max_body_size = kDefaultMaxBodySize;
+    bool body_too_large = false;    // the body passed `max_body_size` and was cut off
     int status = 0;                 // of the last status line seen
     bool headers_complete = false;  // the final (non-1xx) response's headers have all arrived
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* arg)
 {
+    auto* incoming = static_cast<Incoming*>(arg);
+    if (size * count > incoming->max_body_size - incoming->body.size()) {
+        incoming->body_too_large = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
     try {
-        static_cast<Incoming*>(arg)->body.append(data, size * count);
+        incoming->body.append(data, size * count);
         return size * count;
     } catch (...) {
         return 0;  // libcurl ends the transfer with a write error
@@ -455,12 +477,18 @@ Response CurlTransport::send(const Request& request)
     set(CURLOPT_HTTPHEADER, header_list.get());
 
     Incoming incoming;
+    incoming.max_body_size = request.max_body_size;
     set(CURLOPT_WRITEFUNCTION, on_body);
     set(CURLOPT_WRITEDATA, &incoming);
     set(CURLOPT_HEADERFUNCTION, on_header_line);
     set(CURLOPT_HEADERDATA, &incoming);
 
     const CURLcode code = curl_easy_perform(easy);
+    if (incoming.body_too_large) {
+        throw failure(request, Stage::response_body,
+                      fmt::format("The response body is larger than the limit of {}",
+                                  size_text(request.max_body_size)));
+    }
     if (code != CURLE_OK) {
         throw failure(request, incoming.headers_complete ? Stage::response_body : Stage::request,
                       error_detail(code, error_text.data()));

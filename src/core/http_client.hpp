@@ -25,6 +25,11 @@ namespace trovela::http {
 inline constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(300);
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout = std::chrono::seconds(30);
 
+// The largest response body a request accepts unless its caller says otherwise. The replies
+// this program reads are small JSON documents; the limit keeps a faulty or hostile server
+// from filling the memory with an endless body.
+inline constexpr std::size_t kDefaultMaxBodySize = std::size_t{4} << 20;
+
 struct Header {
     std::string name;
     std::string value;
@@ -85,6 +90,12 @@ struct Request {
     // Zero means no limit.
     std::chrono::milliseconds timeout = kDefaultTimeout;
     std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
+    // A longer response body fails the request (a TransportError naming the limit) as soon
+    // as its bytes pass the limit.
+    std::size_t max_body_size = kDefaultMaxBodySize;
+    // The URL as error texts show it, its secrets already hidden; empty: `url` with its user
+    // information and the secrets of `redact` hidden.
+    std::string shown_url;
     // Secrets (an API key, a webhook token) replaced by "***" in every error text the client
     // produces, the URL and libcurl's own messages included.
     std::vector<std::string> redact;

@@ -48,14 +48,58 @@ UrlLayout layout_of(std::string_view url)
     return layout;
 }
 
-// The position and length of the last non-empty path segment.
-std::pair<size_t, size_t> token_range(std::string_view url, const UrlLayout& layout)
+struct Range {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The webhook token of the path `path` (trailing slashes removed): everything after
+// "/webhooks/ID/", else the last segment. Offsets are within `path`.
+Range token_range(std::string_view path)
 {
+    size_t segment_begin = 0;
+    while (segment_begin < path.size()) {
+        const size_t segment_end = std::min(path.find('/', segment_begin), path.size());
+        const size_t id_end = std::min(path.find('/', segment_end + 1), path.size());
+        if (equals_ignoring_case(path.substr(segment_begin, segment_end - segment_begin),
+                                 "webhooks") &&
+            id_end > segment_end + 1 && id_end + 1 < path.size()) {
+            return {id_end + 1, path.size()};
+        }
+        segment_begin = segment_end + 1;
+    }
+    const size_t slash = path.rfind('/');
+    return {slash == std::string_view::npos ? 0 : slash + 1, path.size()};
+}
+
+// Where the secrets of `url` lie, in ascending order and not overlapping; none is empty.
+std::vector<Range> secret_ranges(std::string_view url)
+{
+    const UrlLayout layout = layout_of(url);
+    std::vector<Range> ranges;
+    const auto add = [&ranges](size_t begin, size_t end) {
+        if (end > begin) {
+            ranges.push_back({begin, end});
+        }
+    };
+    add(layout.userinfo_begin, layout.userinfo_end);
+
     const std::string_view path = without_trailing_slashes(
         url.substr(layout.path_begin, layout.path_end - layout.path_begin));
-    const size_t slash = path.rfind('/');
-    const size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
-    return {layout.path_begin + begin, path.size() - begin};
+    const Range token = token_range(path);
+    add(layout.path_begin + token.begin, layout.path_begin + token.end);
+
+    if (layout.path_end < url.size() && url[layout.path_end] == '?') {
+        const size_t query_end = std::min(url.find('#', layout.path_end), url.size());
+        size_t item_begin = layout.path_end + 1;
+        while (item_begin <= query_end) {
+            const size_t item_end = std::min(url.find('&', item_begin), query_end);
+            const size_t equals = url.substr(0, item_end).find('=', item_begin);
+            add(equals == std::string_view::npos ? item_begin : equals + 1, item_end);
+            item_begin = item_end + 1;
+        }
+    }
+    return ranges;
 }
 
 }  // namespace
@@ -74,20 +118,31 @@ std::string redact_secrets(std::string_view text, const std::vector<std::string>
     return result;
 }
 
-std::string_view webhook_token(std::string_view url)
+std::vector<std::string> webhook_secrets(std::string_view url)
 {
-    const auto [begin, length] = token_range(url, layout_of(url));
-    return url.substr(begin, length);
+    std::vector<std::string> secrets;
+    for (const Range& range : secret_ranges(url)) {
+        const std::string_view secret = url.substr(range.begin, range.end - range.begin);
+        secrets.emplace_back(secret);
+        // The token alone, as a text may quote it without the "/github" after it.
+        if (const size_t slash = secret.find('/'); slash != std::string_view::npos && slash > 0) {
+            secrets.emplace_back(secret.substr(0, slash));
+        }
+    }
+    return secrets;
 }
 
 std::string mask_webhook_url(std::string_view url)
 {
-    const auto [begin, length] = token_range(url, layout_of(url));
-    std::string masked(url);
-    if (length > 0) {
-        masked.replace(begin, length, kRedacted);
+    std::string masked;
+    size_t kept = 0;
+    for (const Range& range : secret_ranges(url)) {
+        masked += url.substr(kept, range.begin - kept);
+        masked += kRedacted;
+        kept = range.end;
     }
-    return mask_url_credentials(masked);
+    masked += url.substr(kept);
+    return masked;
 }
 
 std::string mask_url_credentials(std::string_view url)

@@ -14,13 +14,17 @@ inline constexpr std::string_view kRedacted = "***";
 // secrets are replaced first, so a secret that contains another one is hidden whole.
 std::string redact_secrets(std::string_view text, const std::vector<std::string>& secrets);
 
-// The token of a webhook URL such as "https://host/api/webhooks/ID/TOKEN": the last non-empty
-// segment of its path. Text without a "scheme://" start is all path, so a bare token is its own
-// token. Empty when the URL has no path.
-std::string_view webhook_token(std::string_view url);
+// The secret parts of a webhook URL, the ones `mask_webhook_url` hides: the token (with and
+// without a "/github" after it), every query value and the user information. For hiding them
+// in texts that may quote them (a library's error message); empty parts are left out.
+std::vector<std::string> webhook_secrets(std::string_view url);
 
-// `url` as it may be shown: its webhook token replaced by "***" (".../webhooks/ID/***"), and
-// the user information of "scheme://user:password@host" replaced by "***" as well.
+// `url` as it may be shown, with its secrets replaced by "***": the user information of
+// "scheme://user:password@host"; everything after "/webhooks/ID/" in the path (the token,
+// and a "/github" or "/slack" after it), or without such a path its last non-empty segment;
+// and every query value (a query item without "=" counts as a value). Trailing slashes of
+// the path and a "#fragment" are kept. Text without a "scheme://" start is all path and
+// query, so a bare token is hidden whole.
 std::string mask_webhook_url(std::string_view url);
 
 // `url` with the user information of "scheme://user:password@host" replaced by "***"; the

@@ -3,25 +3,34 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <optional>
+
 #include "core/error.hpp"
 #include "core/http_client.hpp"
 #include "core/redact.hpp"
+#include "discord/webhook_reply.hpp"
 
 namespace trovela {
 
 namespace {
 
+// Discord answers a post with no body, or with the message echoed back (a few KiB), or with
+// a short JSON error; anything near this size is not Discord.
+constexpr std::size_t kWebhookMaxReplySize = std::size_t{1} << 20;
+
 void post(http::HttpTransport& transport, const std::string& url, const std::string& body)
 {
     const std::string shown_url = mask_webhook_url(url);
     http::Request request = http::json_post_request(url, body);
-    request.redact = {std::string(webhook_token(url))};
+    request.shown_url = shown_url;
+    request.redact = webhook_secrets(url);
+    request.max_body_size = kWebhookMaxReplySize;
     const http::Response response =
         with_context(fmt::format("Failed to send Discord webhook to {}", shown_url),
                      [&] { return transport.send(request); });
-    if (response.status >= 400 && response.status <= 599) {
-        throw Error("Discord webhook returned error status",
-                    fmt::format("HTTP status {} from {}", response.status_text(), shown_url));
+    if (std::optional<std::string> failure = webhook_failure(response, url)) {
+        throw Error("Discord webhook returned error status", std::move(*failure));
     }
 }
 

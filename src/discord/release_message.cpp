@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -25,13 +26,30 @@ std::string_view change_line(std::string_view summary)
                                                   : utf8_prefix(summary, kCutSummaryLength);
 }
 
+// Whether `url` can be the target of a Markdown link as it is: an http(s) URL of printable
+// ASCII without spaces, parentheses or angle brackets, so that it can neither end the link
+// early nor carry a link of its own. An empty URL gives an empty, harmless target.
+bool is_plain_link_target(std::string_view url)
+{
+    if (url.empty()) {
+        return true;
+    }
+    if (!starts_with_ignoring_case(url, "http://") && !starts_with_ignoring_case(url, "https://")) {
+        return false;
+    }
+    return std::all_of(url.begin(), url.end(), [](char c) {
+        return c > 0x20 && c < 0x7F && c != '(' && c != ')' && c != '<' && c != '>';
+    });
+}
+
 EmbedField result_field(const UploadResult& result)
 {
     if (!result.success) {
         return {fmt::format("Error ({})", result.architecture),
                 fmt::format("❌ {}", result.error.value_or("Unknown error")), false};
     }
-    if (result.download_url) {
+    // A link the server formed oddly is left out; the stored name still says what arrived.
+    if (result.download_url && is_plain_link_target(*result.download_url)) {
         return {fmt::format("Download ({})", result.architecture),
                 fmt::format("[📦 Download APK]({})", *result.download_url), false};
     }

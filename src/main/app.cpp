@@ -13,6 +13,7 @@
 #include "core/error.hpp"
 #include "core/file.hpp"
 #include "core/interrupt.hpp"
+#include "core/terminal_safe.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {
@@ -25,6 +26,13 @@ struct Overloaded : Handlers... {
 };
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// Error chains carry text from servers and file names; it is shown with its control
+// characters replaced (line breaks and tabs stay, for the messages that span lines).
+void print_error_report(const Error& error)
+{
+    std::fputs(terminal_safe_text(format_error_report(error)).c_str(), stderr);
+}
 
 void change_directory(const std::string& directory)
 {
@@ -123,11 +131,11 @@ int run_main(const std::vector<std::string>& args)
         return interrupt::kExitStatus;
     } catch (const Error& error) {
         std::fflush(stdout);
-        std::fputs(format_error_report(error).c_str(), stderr);
+        print_error_report(error);
     } catch (const std::exception& error) {
         // A library's own exception that no layer turned into a chain.
         std::fflush(stdout);
-        std::fputs(format_error_report(Error(error.what())).c_str(), stderr);
+        print_error_report(Error(error.what()));
     }
     return 1;
 }

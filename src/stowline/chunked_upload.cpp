@@ -20,6 +20,7 @@
 #include "core/file.hpp"
 #include "core/json_text.hpp"
 #include "core/sha256.hpp"
+#include "core/terminal_safe.hpp"
 #include "core/text.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "stowline/chunk_reader.hpp"
@@ -85,7 +86,7 @@ auto post_step(StowlineClient& client, std::string_view path, const json& body,
     const std::string url = client.endpoint_url(path);
     if (client.verbose()) {
         console::err_line("[verbose] POST {} with body: {}", client.shown_url(url),
-                          pretty_json(body));
+                          terminal_safe_text(pretty_json(body)));
     }
     const http::Response response = client.post_json(url, compact_json(body), messages.not_sent);
     if (!response.is_success()) {
@@ -220,11 +221,12 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
 {
     OpenedFile file = open_artifact(artifact.local_path);
     if (client.verbose()) {
-        console::err_line("[verbose] Uploading {} ({} bytes)", artifact.remote_name, file.size);
+        console::err_line("[verbose] Uploading {} ({} bytes)",
+                          terminal_safe_line(artifact.remote_name), file.size);
     }
     const InitResponse session = send_init(client, artifact, version, file.size);
     if (client.verbose()) {
-        console::err_line("[verbose] Session created: {}", session.session_id);
+        console::err_line("[verbose] Session created: {}", terminal_safe_line(session.session_id));
         console::err_line("[verbose] Total chunks: {}", session.total_chunks);
     }
     if (session.chunk_size == 0 && file.size > 0) {

@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/percent_encoding.hpp"
 #include "core/redact.hpp"
+#include "core/terminal_safe.hpp"
 #include "core/text.hpp"
 #include "stowline/stowline_records.hpp"
 
@@ -92,6 +93,7 @@ http::Response StowlineClient::send(http::Request request, const std::string& co
     request.headers.push_back({"X-API-Key", m_config.api_key});
     request.headers.push_back({"Accept", "application/json"});
     request.timeout = m_timeout;
+    request.max_body_size = kStowlineMaxReplySize;
     request.redact.push_back(m_config.api_key);
 
     http::Response response;
@@ -106,7 +108,8 @@ http::Response StowlineClient::send(http::Request request, const std::string& co
     if (m_verbose) {
         const std::string_view label = log == ResponseLog::chunk ? "Chunk response" : "Response";
         console::err_line("[verbose] {} status: {}", label, response.status_text());
-        console::err_line("[verbose] {} body: {}", label, hide_secrets(response.text));
+        console::err_line("[verbose] {} body: {}", label,
+                          terminal_safe_text(hide_secrets(response.text)));
     }
     return response;
 }

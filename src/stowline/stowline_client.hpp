@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ namespace trovela {
 
 // The total time one request to the release server may take: connecting, sending, receiving.
 inline constexpr std::chrono::milliseconds kStowlineRequestTimeout = std::chrono::seconds(300);
+
+// The largest reply body read from the release server. Its replies are JSON records of a few
+// hundred bytes (release notes make the latest-version reply the longest); a proxy's error
+// page is larger but still far below this. A longer body fails the request.
+inline constexpr std::size_t kStowlineMaxReplySize = std::size_t{4} << 20;
 
 inline constexpr std::string_view kInitPath = "/api/upload/init";
 inline constexpr std::string_view kChunkPath = "/api/upload/chunk";

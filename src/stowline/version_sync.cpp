@@ -5,6 +5,7 @@
 
 #include "core/console.hpp"
 #include "core/error.hpp"
+#include "core/terminal_safe.hpp"
 #include "stowline/stowline_client.hpp"
 #include "stowline/stowline_records.hpp"
 #include "version/version_files.hpp"
@@ -96,7 +97,8 @@ void sync_version(const Config& config, const SyncRequest& request, const TypeFo
     const Version remote = parse_version(fmt::format("{}+{}", latest->version, latest->build));
     const Version local = store.read();
     console::out_line("  {} Remote: {} ({})", console::plain_arrow(),
-                      console::value(version_text(remote)), console::dimmed(latest->channel));
+                      console::value(version_text(remote)),
+                      console::dimmed(terminal_safe_line(latest->channel)));
     console::out_line("  {} Local:  {}", console::plain_arrow(),
                       console::dimmed(version_text(local)));
 

@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "core/glob.hpp"
 #include "core/regex.hpp"
+#include "core/terminal_safe.hpp"
 #include "core/text.hpp"
 #include "core/utf8_lossy.hpp"
 
@@ -62,7 +63,7 @@ std::vector<std::string> discover_artifacts(const std::vector<std::string>& patt
         }
         for (GlobItem& item : items) {
             if (!item.is_match()) {
-                console::err_line("Warning: glob error: {}", item.error);
+                console::err_line("Warning: glob error: {}", terminal_safe_line(item.error));
                 continue;
             }
             const std::string name = utf8_lossy(file_name_of(item.path));

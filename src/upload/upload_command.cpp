@@ -5,6 +5,7 @@
 
 #include "core/console.hpp"
 #include "core/error.hpp"
+#include "core/terminal_safe.hpp"
 #include "upload/artifacts.hpp"
 #include "version/project_type.hpp"
 #include "version/version_files.hpp"
@@ -20,7 +21,7 @@ std::vector<std::string> find_flavor_artifacts(const FlavorConfig& flavor_config
     if (verbose) {
         console::err_line("[verbose] Found {} files to upload:", candidates.size());
         for (const std::string& path : candidates) {
-            console::err_line("[verbose]   - {}", path);
+            console::err_line("[verbose]   - {}", terminal_safe_line(path));
         }
     }
     return candidates;
@@ -40,7 +41,8 @@ UploadPlan plan_upload(const Config& config, const std::string& flavor, bool ver
     if (verbose) {
         console::err_line("[verbose] Upload mappings:");
         for (const UploadMapping& mapping : plan.mappings) {
-            console::err_line("[verbose]   {} -> {}", mapping.local_path, mapping.remote_name);
+            console::err_line("[verbose]   {} -> {}", terminal_safe_line(mapping.local_path),
+                              terminal_safe_line(mapping.remote_name));
         }
     }
     return plan;

@@ -2,6 +2,7 @@
 #include "upload/upload_report.hpp"
 
 #include "core/console.hpp"
+#include "core/terminal_safe.hpp"
 
 namespace trovela {
 
@@ -12,15 +13,16 @@ using console::Stream;
 void print_result_line(bool success, const std::string& architecture,
                        const std::optional<std::string>& error, const std::string& shown)
 {
-    const std::string label =
-        console::styled(Stream::out, fmt::fg(fmt::terminal_color::cyan), architecture);
+    const std::string label = console::styled(Stream::out, fmt::fg(fmt::terminal_color::cyan),
+                                              terminal_safe_line(architecture));
     if (success) {
-        console::out_line("  {} {} → {}", console::check_bold(), label, console::dimmed(shown));
+        console::out_line("  {} {} → {}", console::check_bold(), label,
+                          console::dimmed(terminal_safe_line(shown)));
         return;
     }
     console::out_line("  {} {} - {}", console::cross(), label,
                       console::styled(Stream::out, fmt::fg(fmt::terminal_color::red),
-                                      error.value_or("Unknown error")));
+                                      terminal_safe_line(error.value_or("Unknown error"))));
 }
 
 // What a success line shows when the result has no link.
@@ -42,7 +44,7 @@ void report(const std::vector<Result>& results, bool verbose)
                           result.download_url.value_or(stored_name(result)));
     }
     if (verbose) {
-        console::err_line("[verbose] Results: {}", results_json(results));
+        console::err_line("[verbose] Results: {}", terminal_safe_line(results_json(results)));
     }
 }
 

@@ -263,6 +263,35 @@ TEST(HttpClient, ABodyCutShortFailsWhileReadingTheResponse)
     EXPECT_THAT(testing::chain_text(error), HasSubstr("transfer closed"));
 }
 
+TEST(HttpClient, ABodyLargerThanTheLimitFailsNamingTheLimit)
+{
+    HttpTestServer server;
+    server.enqueue("GET", "/endless", Reply::endless(200, std::string(64 * 1024, 'x')));
+    server.enqueue("GET", "/huge",
+                   Reply::text(404, std::string(kDefaultMaxBodySize + 1, 'y'), "text/html"));
+    server.enqueue("GET", "/exact", Reply::text(200, std::string(1024, 'z')));
+    CurlTransport client;
+
+    Request endless = get_request(server.url("/endless"));
+    endless.max_body_size = 1024 * 1024;
+    for (const auto& [request, limit] :
+         {std::pair{endless, "1 MiB"}, std::pair{get_request(server.url("/huge")), "4 MiB"}}) {
+        try {
+            client.send(request);
+            ADD_FAILURE() << request.url << " was read whole";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(error.stage(), TransportError::Stage::response_body);
+            EXPECT_EQ(error.message(), "Failed to read the response to GET " + request.url);
+            EXPECT_EQ(error.causes(),
+                      std::vector<std::string>{
+                          std::string("The response body is larger than the limit of ") + limit});
+        }
+    }
+    Request exact = get_request(server.url("/exact"));
+    exact.max_body_size = 1024;
+    EXPECT_EQ(client.send(exact).text.size(), 1024u);
+}
+
 TEST(HttpClient, AServerThatNeverAnswersIsBoundedByTheTimeout)
 {
     HttpTestServer server;

@@ -20,12 +20,21 @@ using testing::Reply;
 
 using testing::WebhookSink;
 
-// A sink whose webhooks "404" and "500" answer so, and "drop" closes the connection.
+// A sink whose webhooks "301", "401", "404" and "500" answer so, "drop" closes the
+// connection and "endless" sends a body without end.
 void script_failures(WebhookSink& sink)
 {
+    sink.answer(
+        "301",
+        Reply::text(301, "", "").with_header("Location", sink.url("moved") + "/github?wait=true"));
+    // Discord's reply, with a terminal title sequence and the token spliced in.
+    sink.answer("401",
+                Reply::json(401, R"({"message":"Invalid Webhook Token \u001b]0;x\u0007)" +
+                                     std::string(testing::kWebhookToken) + R"(","code":50027})"));
     sink.answer("404", Reply::json(404, R"({"message":"Unknown Webhook","code":10015})"));
     sink.answer("500", Reply::text(500, "oops"));
     sink.answer("drop", Reply::drop_connection());
+    sink.answer("endless", Reply::endless(200, std::string(64 * 1024, ' ')));
 }
 
 ReleaseFacts sample_facts()
@@ -87,11 +96,26 @@ TEST(SendReleaseNotification, StopsAtTheFirstFailureAndNeverShowsTheToken)
         {sink.url("404"),
          {"first", "404"},
          "Discord webhook returned error status | HTTP status 404 Not Found from " +
-             sink.masked_url("404")},
+             sink.masked_url("404") + ": Unknown Webhook (code 10015)"},
+        {sink.url("401") + "/github?wait=true",
+         {"first", "401"},
+         "Discord webhook returned error status | HTTP status 401 Unauthorized from " +
+             sink.masked_url("401") +
+             "?wait=***: Invalid Webhook Token \uFFFD]0;x\uFFFD*** (code 50027)"},
+        {sink.url("301"),
+         {"first", "301"},
+         "Discord webhook returned error status | HTTP status 301 Moved Permanently from " +
+             sink.masked_url("301") + ", redirecting to " + sink.masked_url("moved") +
+             "?wait=*** (redirects are not followed)"},
         {sink.url("500"),
          {"first", "500"},
          "Discord webhook returned error status | HTTP status 500"},
         {sink.url("drop"), {"first", "drop"}, "Failed to send Discord webhook to http://"},
+        {sink.url("endless"),
+         {"first", "endless"},
+         "Failed to send Discord webhook to " + sink.masked_url("endless") +
+             " | Failed to read the response to POST " + sink.masked_url("endless") +
+             " | The response body is larger than the limit of 1 MiB"},
         {"discord.com/api/webhooks/9/" + std::string(testing::kWebhookToken),
          {"first"},
          "Failed to send Discord webhook to discord.com/api/webhooks/9/*** | "

@@ -34,7 +34,7 @@ TEST(ReleaseMessage, BodyHoldsEveryFieldInOrderAsCompactJson)
     facts.flavor = "prod";
     facts.commits = std::vector<std::string>{"Fix crash", "Add café widget"};
     facts.results = {
-        result("arm64-v8a", true, "https://dl.example.com/a b.apk"),
+        result("arm64-v8a", true, "https://dl.example.com/a.apk"),
         result("x86_64", true, ""),
         result("armeabi-v7a", true),
         result("universal", false, std::nullopt, "Permission denied\n(remote)"),
@@ -47,12 +47,40 @@ TEST(ReleaseMessage, BodyHoldsEveryFieldInOrderAsCompactJson)
         R"j({"name":"Build","value":"18","inline":true},)j"
         R"j({"name":"Flavor","value":"PROD","inline":true},)j"
         R"j({"name":"Changes","value":"• Fix crash\n• Add café widget","inline":false},)j"
-        R"j({"name":"Download (arm64-v8a)","value":"[📦 Download APK](https://dl.example.com/a b.apk)","inline":false},)j"
+        R"j({"name":"Download (arm64-v8a)","value":"[📦 Download APK](https://dl.example.com/a.apk)","inline":false},)j"
         R"j({"name":"Download (x86_64)","value":"[📦 Download APK]()","inline":false},)j"
         R"j({"name":"Upload (armeabi-v7a)","value":"✅ Uploaded to: /srv/releases/app-armeabi-v7a.apk","inline":false},)j"
         R"j({"name":"Error (universal)","value":"❌ Permission denied\n(remote)","inline":false},)j"
         R"j({"name":"Error (x86)","value":"❌ Unknown error","inline":false}],)j"
         R"j("timestamp":"2024-05-01T12:34:56.789Z","footer":{"text":"trovela • WeatherNow"}}]})j");
+}
+
+TEST(ReleaseMessage, LinksOnlyPlainHttpUrls)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://dl.example.com/files/app-1.0.apk?sig=a%20b&x=[1]", true},
+        {"HTTP://dl.example.com/a.apk", true},
+        {"https://dl.example.com/a b.apk", false},
+        {"https://dl.example.com/a.apk) [📦 Mirror](https://evil.example", false},
+        {"https://dl.example.com/<a>.apk", false},
+        {"https://dl.example.com/]0;x.apk", false},
+        {"https://dl.example.com/cafÃ©.apk", false},
+        {"javascript:alert(1)", false},
+        {"ftp://dl.example.com/a.apk", false},
+    };
+    for (const auto& [url, linked] : cases) {
+        ReleaseFacts facts;
+        facts.results = {result("x86", true, url)};
+        const EmbedField field =
+            release_message(DiscordConfig{}, facts, kNoon).embeds[0].fields.back();
+        if (linked) {
+            EXPECT_EQ(field.name, "Download (x86)") << url;
+            EXPECT_EQ(field.value, "[📦 Download APK](" + url + ")");
+        } else {
+            EXPECT_EQ(field.name, "Upload (x86)") << url;
+            EXPECT_EQ(field.value, "✅ Uploaded to: /srv/releases/app-x86.apk");
+        }
+    }
 }
 
 TEST(ReleaseMessage, OmitsBuildAndChangesWhenThereAreNone)

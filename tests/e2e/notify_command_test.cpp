@@ -86,6 +86,8 @@ TEST_F(NotifyCommand, FailedPostsShowTheMaskedUrlAndRecordNothing)
     m_sink.answer("404", Reply::json(404, R"({"message":"Unknown Webhook"})"));
     m_sink.answer("500", Reply::text(500, "oops"));
     m_sink.answer("drop", Reply::drop_connection());
+    // Redirects are not followed: nothing was delivered.
+    m_sink.answer("308", Reply::text(308, "", "").with_header("Location", m_sink.url("new")));
     struct Case {
         std::string failing;
         std::string err;
@@ -94,7 +96,12 @@ TEST_F(NotifyCommand, FailedPostsShowTheMaskedUrlAndRecordNothing)
         {"404",
          "Error: Discord webhook returned error status\n\nCaused by:\n    HTTP status 404 "
          "Not Found from " +
-             m_sink.masked_url("404") + "\n"},
+             m_sink.masked_url("404") + ": Unknown Webhook\n"},
+        {"308",
+         "Error: Discord webhook returned error status\n\nCaused by:\n    HTTP status 308 "
+         "Permanent Redirect from " +
+             m_sink.masked_url("308") + ", redirecting to " + m_sink.masked_url("new") +
+             " (redirects are not followed)\n"},
         {"500",
          "Error: Discord webhook returned error status\n\nCaused by:\n    HTTP status 500 "
          "Internal Server Error from " +

@@ -171,5 +171,40 @@ TEST_F(StowlineCommands, SyncWithoutAStowlineSectionFails)
               "Error: Stowline not configured. Add 'stowline' section to trovela.yaml\n");
 }
 
+// Escape sequences in the server's replies would retitle the window or clear the screen.
+TEST_F(StowlineCommands, ControlCharactersFromTheServerAreShownReplaced)
+{
+    configure();
+    const std::string c1_csi = "\xc2\x9b";  // U+009B, which the JSON writer leaves raw
+    server.set_latest(Reply::json(200, R"({"version": "1.3.0", "build": 2, "versionString": )"
+                                       R"("1.3.0+2", "channel": "beta\u001b]0;pwned\u0007"})"));
+    const RunResult synced = run({"sync"});
+    EXPECT_NE(synced.out.find("  → Remote: 1.3.0+2 (beta\uFFFD]0;pwned\uFFFD)\n"),
+              std::string::npos)
+        << synced.out;
+
+    server.set_latest(Reply::json(
+        500, testing::api_error_body("E", "\x1b]0;pwned\x07Server\x1b[2Jdown" + c1_csi + "2J")));
+    const RunResult refused = run({"--verbose", "sync"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.ends_with(
+        "Error: API error: E - \uFFFD]0;pwned\uFFFDServer\uFFFD[2Jdown\uFFFD2J\n"))
+        << refused.err;
+
+    server.enqueue(testing::kStandInInit,
+                   Reply::json(507, testing::api_error_body("QUOTA", "\x1b[2J\x1b[HStorage full")));
+    const RunResult uploaded = run({"--verbose", "upload", "-f", "prod"});
+    EXPECT_NE(uploaded.out.find(" - Init failed: QUOTA - \uFFFD[2J\uFFFD[HStorage full\n"),
+              std::string::npos)
+        << uploaded.out;
+
+    for (const RunResult* result : {&synced, &refused, &uploaded}) {
+        for (const std::string& text : {result->out, result->err}) {
+            EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << text;
+            EXPECT_EQ(text.find(c1_csi), std::string::npos) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace trovela

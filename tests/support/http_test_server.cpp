@@ -166,6 +166,15 @@ Reply Reply::truncated(int status, std::string sent_part, std::size_t declared_l
     return reply;
 }
 
+Reply Reply::endless(int status, std::string piece)
+{
+    Reply reply;
+    reply.kind = Kind::endless_body;
+    reply.status = status;
+    reply.body = std::move(piece);
+    return reply;
+}
+
 Reply& Reply::with_header(std::string name, std::string value)
 {
     headers.emplace_back(std::move(name), std::move(value));
@@ -359,6 +368,20 @@ void HttpTestServer::serve(const RecordedRequest& recorded, const httplib::Reque
                         sink.write(sent.data(), sent.size());
                     }
                     return false;  // cut the body short: the connection is closed
+                });
+            return;
+        case Reply::Kind::endless_body:
+            response.status = reply.status;
+            response.set_chunked_content_provider(
+                reply.content_type,
+                [this, piece = std::move(reply.body)](std::size_t, httplib::DataSink& sink) {
+                    {
+                        const std::lock_guard lock(m_mutex);
+                        if (m_stopping) {
+                            return false;
+                        }
+                    }
+                    return sink.write(piece.data(), piece.size());
                 });
             return;
         case Reply::Kind::respond:

@@ -65,6 +65,7 @@ struct Reply {
         // like this; only on a fresh connection does the drop reach the client as an error.
         drop_connection,
         truncated_body,  // headers announce `declared_length` bytes, `body` is sent, then close
+        endless_body,    // a chunked body that repeats `body` until the client stops reading
     };
 
     Kind kind = Kind::respond;
@@ -80,6 +81,8 @@ struct Reply {
     static Reply hang();
     static Reply drop_connection();
     static Reply truncated(int status, std::string sent_part, std::size_t declared_length);
+    // `status`, then `piece` (non-empty) over and over, as long as the client reads.
+    static Reply endless(int status, std::string piece);
     Reply& with_header(std::string name, std::string value);
 };
 

@@ -32,5 +32,25 @@ TEST(UploadReport, OneLinePerResultWithTheLinkOrTheStoredName)
     EXPECT_EQ(err, "[verbose] Results: " + results_json(server) + "\n");
 }
 
+TEST(UploadReport, ControlCharactersInNamesLinksAndErrorsAreReplaced)
+{
+    const std::vector<UploadResult> results = {
+        {"a.apk",
+         "up/\x1b]0;pwned\x07"
+         "a.apk",
+         std::nullopt, "x86", true, std::nullopt},
+        {"b.apk", "b.apk", "https://dl/\x1b[2Jb.apk", "x86", true, std::nullopt},
+        {"c.apk", "c.apk", std::nullopt, "x86\x9b", false, "Init failed: E - \x1b[2Jgone\nnow"},
+    };
+    std::string out;
+    const std::string err = testing::captured_stderr(
+        [&] { out = testing::captured_stdout([&] { report_upload_results(results, true); }); });
+    EXPECT_EQ(out,
+              "  ✓ x86 → up/\uFFFD]0;pwned\uFFFDa.apk\n"
+              "  ✓ x86 → https://dl/\uFFFD[2Jb.apk\n"
+              "  ✗ x86\uFFFD - Init failed: E - \uFFFD[2Jgone\uFFFDnow\n");
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace trovela
