@@ -171,6 +171,52 @@ TEST(LoadConfig, FailuresCarryTheirChain)
                                         "Is a directory"}));
 }
 
+TEST(LoadConfig, RefusesAStrayCommaBetweenDocuments)
+{
+    const TempDir dir;
+    const ScopedChdir chdir(dir.path());
+    dir.write(".gitignore", "*.local.yaml\n");
+    struct Case {
+        std::string main;
+        std::string local;
+        std::vector<std::string> chain;
+    };
+    const std::vector<Case> cases = {
+        {",",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 1"}},
+        {"\xEF\xBB\xBF,",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 1"}},
+        {R"({"project": {"name": "A"}},)",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 27"}},
+        {"project: {name: A}\n--- ,\n",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 2, column 5"}},
+        {"project: {name: A}\n",
+         R"({"upload": {"password": "x"}},)",
+         {"Failed to parse local config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 30"}},
+        {"project: {name: A}\n---\nproject: {name: B}\n",
+         "",
+         {"Failed to parse config YAML",
+          "expected one YAML document, found 2 at line 3, column 1"}},
+    };
+    for (const Case& c : cases) {
+        dir.write("trovela.yaml", c.main);
+        std::filesystem::remove("trovela.local.yaml");
+        if (!c.local.empty()) {
+            dir.write("trovela.local.yaml", c.local);
+        }
+        EXPECT_EQ(chain_of("trovela.yaml"), c.chain) << c.main << c.local;
+    }
+}
+
 class GitignoreUpkeep : public ::testing::Test {
 protected:
     TempDir dir;
