@@ -11,6 +11,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/parser.h>
 
+#include "config/node_set.hpp"
 #include "core/error.hpp"
 
 namespace trovela::yaml {
@@ -149,6 +150,25 @@ void refuse_stalled_documents(std::string_view text)
     }
 }
 
+// Checks each mapping once, however many aliases refer to it.
+void check_unique_keys_once(const YAML::Node& node, const std::string& path, NodeSet& visited)
+{
+    if (!(node.IsMap() || node.IsSequence()) || !visited.insert(node)) {
+        return;
+    }
+    if (node.IsMap()) {
+        const MapReader map(node, path);
+        for (const auto& entry : node) {
+            check_unique_keys_once(entry.second, map.path_of(key_text(entry.first)), visited);
+        }
+    } else {
+        size_t index = 0;
+        for (const auto& item : node) {
+            check_unique_keys_once(item, fmt::format("{}[{}]", path, index++), visited);
+        }
+    }
+}
+
 }  // namespace
 
 YAML::Node member(const YAML::Node& node, std::string_view key, YAML::Node* key_node)
@@ -226,17 +246,8 @@ YAML::Node parse_document(std::string_view text)
 
 void check_unique_keys(const YAML::Node& node, const std::string& path)
 {
-    if (node.IsMap()) {
-        const MapReader map(node, path);
-        for (const auto& entry : node) {
-            check_unique_keys(entry.second, map.path_of(key_text(entry.first)));
-        }
-    } else if (node.IsSequence()) {
-        size_t index = 0;
-        for (const auto& item : node) {
-            check_unique_keys(item, fmt::format("{}[{}]", path, index++));
-        }
-    }
+    NodeSet visited;
+    check_unique_keys_once(node, path, visited);
 }
 
 bool is_set(const YAML::Node& node)

@@ -217,6 +217,43 @@ TEST(LoadConfig, RefusesAStrayCommaBetweenDocuments)
     }
 }
 
+TEST(LoadConfig, LocalFileOfNestedAliasesIsCheckedOnce)
+{
+    const TempDir dir;
+    const ScopedChdir chdir(dir.path());
+    dir.write(".gitignore", "*.local.yaml\n");
+    dir.write("trovela.yaml", "project: {name: A}\nupload: {host: h, username: u}\n");
+    std::filesystem::copy_file(std::filesystem::path(TROVELA_SOURCE_DIR) /
+                                   "tests/config/fixtures/nested_aliases.local.yaml",
+                               "trovela.local.yaml");
+    EXPECT_EQ(load_config("trovela.yaml").upload->password, "from-local");
+}
+
+TEST(LoadConfig, DuplicateKeysBehindAliasesAreReportedWhereFirstMet)
+{
+    const TempDir dir;
+    const ScopedChdir chdir(dir.path());
+    dir.write(".gitignore", "*.local.yaml\n");
+    dir.write("trovela.yaml", "project: {name: A}\n");
+    struct Case {
+        std::string local;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"first: &x {k: 1, k: 2}\nsecond: *x\n", "first: duplicate key `k` at line 1, column 18"},
+        {"list: [&x {k: 1}, *x, {k: 1, k: 2}]\n",
+         "list[2]: duplicate key `k` at line 1, column 30"},
+        {"a: &x [{k: 1}]\nb: [*x, *x]\nc: {d: [{k: 1, k: 2}]}\n",
+         "c.d[0]: duplicate key `k` at line 3, column 16"},
+    };
+    for (const Case& c : cases) {
+        dir.write("trovela.local.yaml", c.local);
+        EXPECT_EQ(chain_of("trovela.yaml"),
+                  (std::vector<std::string>{"Failed to parse local config YAML", c.cause}))
+            << c.local;
+    }
+}
+
 class GitignoreUpkeep : public ::testing::Test {
 protected:
     TempDir dir;
