@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "config/expanded_document.hpp"
 #include "config/yaml_values.hpp"
 
 namespace trovela {
@@ -120,7 +121,7 @@ StowlineConfig parse_stowline_section(const YAML::Node& node, const std::string&
 
 Config parse_config(std::string_view text)
 {
-    const YAML::Node document = yaml::parse_document(text);
+    const YAML::Node document = parse_expanded_document(text).root;
     const yaml::MapReader root(document, "");
     Config config;
     config.project = parse_project(root.required("project"));

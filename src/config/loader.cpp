@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "config/config_yaml.hpp"
-#include "config/env_expansion.hpp"
+#include "config/expanded_document.hpp"
 #include "config/gitignore.hpp"
 #include "config/overlay.hpp"
 #include "config/yaml_values.hpp"
@@ -32,8 +32,7 @@ Config load_config(const fs::path& main_path)
     const std::string text =
         with_context(fmt::format("Failed to read config file: {}", main_path.string()),
                      [&] { return read_text_file(main_path); });
-    Config config = with_context("Failed to parse config YAML",
-                                 [&] { return parse_config(expand_env_vars(text)); });
+    Config config = with_context("Failed to parse config YAML", [&] { return parse_config(text); });
 
     const fs::path local_path = local_config_path(main_path);
     if (!path_entry_exists(local_path)) {
@@ -43,7 +42,7 @@ Config load_config(const fs::path& main_path)
         with_context(fmt::format("Failed to read local config: {}", local_path.string()),
                      [&] { return read_text_file(local_path); });
     const YAML::Node overlay = with_context("Failed to parse local config YAML", [&] {
-        YAML::Node document = yaml::parse_document(expand_env_vars(local_text));
+        YAML::Node document = parse_expanded_document(local_text).root;
         yaml::check_unique_keys(document, "");
         return document;
     });
