@@ -90,5 +90,34 @@ TEST(ParseExpandedDocument, ValuesStayWithinTheirScalar)
     }
 }
 
+TEST(ParseConfig, MarksFlavorEnvValuesThatTookInAVariable)
+{
+    const ScopedEnv secret("TROVELA_T_SECRET", "hunter2");
+    const ScopedEnv unset("TROVELA_T_UNSET", nullptr);
+    const Config config = parse_config(R"(project: {name: A}
+flavors:
+  prod:
+    build_commands: [make]
+    output_paths: []
+    env:
+      LITERAL: plain
+      SECRET: &s ${TROVELA_T_SECRET}
+      MIXED: "pre-${TROVELA_T_SECRET}"
+      ALIAS: *s
+      UNSET: ${TROVELA_T_UNSET}
+)");
+    const FlavorConfig& flavor = config.flavors.at(0).second;
+    EXPECT_EQ(flavor.env, (TextMap{{"LITERAL", "plain"},
+                                   {"SECRET", "hunter2"},
+                                   {"MIXED", "pre-hunter2"},
+                                   {"ALIAS", "hunter2"},
+                                   {"UNSET", "${TROVELA_T_UNSET}"}}));
+    EXPECT_EQ(shown_env(flavor), (TextMap{{"LITERAL", "plain"},
+                                          {"SECRET", "***"},
+                                          {"MIXED", "***"},
+                                          {"ALIAS", "***"},
+                                          {"UNSET", "${TROVELA_T_UNSET}"}}));
+}
+
 }  // namespace
 }  // namespace trovela
