@@ -97,6 +97,9 @@ struct Config {
     std::optional<StowlineConfig> stowline;
     std::optional<DiscordConfig> discord;
     std::optional<GitConfig> git;
+    // Names of the `${VAR}` references in the files' values that stayed as written because
+    // the variable was not set; `validate` warns about those that a setting still holds.
+    std::vector<std::string> unset_variables;
 };
 
 // The flavor with exactly this key (case-sensitive), or nullptr.

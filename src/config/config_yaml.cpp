@@ -148,6 +148,7 @@ Config parse_config(std::string_view text)
     config.discord = optional_section<DiscordConfig>(root, "discord", parse_discord_section);
     config.git = optional_section<GitConfig>(
         root, "git", [](const YAML::Node& node, const std::string&) { return parse_git(node); });
+    config.unset_variables = document.unset_variables;
     return config;
 }
 

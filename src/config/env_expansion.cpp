@@ -1,6 +1,7 @@
 // `${VAR}` references in configuration text.
 #include "config/env_expansion.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/utf8.hpp"
@@ -53,6 +54,19 @@ std::optional<std::string> env_reference_value(const std::string& name)
 std::string expand_env_vars(std::string_view text)
 {
     return replace_references(text, env_reference_value);
+}
+
+std::vector<std::string> unexpanded_references(std::string_view text)
+{
+    std::vector<std::string> names;
+    replace_references(text, [&](const std::string& name) -> std::optional<std::string> {
+        const std::optional<std::string> value = env_reference_value(name);
+        if (!value && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+        return value;
+    });
+    return names;
 }
 
 }  // namespace trovela

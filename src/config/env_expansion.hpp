@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trovela {
 
@@ -22,5 +23,8 @@ std::optional<std::string> env_reference_value(const std::string& name);
 // Replaces every `${NAME}` by the value of the environment variable NAME. A reference to a
 // variable that is unset, or whose value is not valid UTF-8, stays as written.
 std::string expand_env_vars(std::string_view text);
+
+// The names of the references in `text` that stay as written, each once, in order.
+std::vector<std::string> unexpanded_references(std::string_view text);
 
 }  // namespace trovela

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,12 +88,18 @@ private:
 };
 
 void expand_scalars(YAML::Node node, const StandIns& stand_ins, yaml::NodeSet& visited,
-                    yaml::NodeSet& expanded)
+                    ExpandedDocument& document)
 {
     if (!visited.insert(node)) {
         return;  // an alias of a node already expanded
     }
     if (node.IsScalar()) {
+        for (std::string& name : unexpanded_references(node.Scalar())) {
+            auto& unset = document.unset_variables;
+            if (std::find(unset.begin(), unset.end(), name) == unset.end()) {
+                unset.push_back(std::move(name));
+            }
+        }
         if (std::optional<std::string> text = stand_ins.expand(node.Scalar())) {
             const bool plain = node.Tag() == "?";
             if (text->empty() && plain) {
@@ -100,16 +107,16 @@ void expand_scalars(YAML::Node node, const StandIns& stand_ins, yaml::NodeSet& v
             } else {
                 node = *text;
             }
-            expanded.insert(node);
+            document.from_environment.insert(node);
         }
     } else if (node.IsSequence()) {
         for (YAML::Node item : node) {
-            expand_scalars(item, stand_ins, visited, expanded);
+            expand_scalars(item, stand_ins, visited, document);
         }
     } else if (node.IsMap()) {
         for (const auto& entry : node) {
-            expand_scalars(entry.first, stand_ins, visited, expanded);
-            expand_scalars(entry.second, stand_ins, visited, expanded);
+            expand_scalars(entry.first, stand_ins, visited, document);
+            expand_scalars(entry.second, stand_ins, visited, document);
         }
     }
 }
@@ -126,9 +133,9 @@ ExpandedDocument parse_expanded_document(std::string_view text)
             }
             return std::nullopt;
         });
-    ExpandedDocument document{yaml::parse_document(marked), {}};
+    ExpandedDocument document{yaml::parse_document(marked), {}, {}};
     yaml::NodeSet visited;
-    expand_scalars(document.root, stand_ins, visited, document.from_environment);
+    expand_scalars(document.root, stand_ins, visited, document);
     return document;
 }
 

@@ -1,7 +1,9 @@
 // Reading a YAML document whose `${VAR}` references are expanded inside its scalars.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <yaml-cpp/yaml.h>
 
@@ -13,6 +15,8 @@ struct ExpandedDocument {
     YAML::Node root;
     // The scalars, keys and values alike, that received the value of a variable.
     yaml::NodeSet from_environment;
+    // The names of the references in scalars that stayed as written (unset variables).
+    std::vector<std::string> unset_variables;
 };
 
 // Parses `text` as one YAML document (yaml::parse_document) with every `${VAR}` that

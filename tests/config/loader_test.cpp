@@ -63,7 +63,26 @@ TEST(LoadConfig, ExpandsVariablesInTheMainFile)
         EXPECT_EQ(load_config(dir.path() / "trovela.yaml").upload->password, "from-env");
     }
     const ScopedEnv password("SFTP_PASSWORD", nullptr);
-    EXPECT_EQ(load_config(dir.path() / "trovela.yaml").upload->password, "${SFTP_PASSWORD}");
+    const Config config = load_config(dir.path() / "trovela.yaml");
+    EXPECT_EQ(config.upload->password, "${SFTP_PASSWORD}");
+    EXPECT_EQ(config.unset_variables, std::vector<std::string>{"SFTP_PASSWORD"});
+}
+
+TEST(LoadConfig, NotesUnsetVariablesOfBothFilesButNoneFromAValue)
+{
+    const TempDir dir;
+    dir.write(".gitignore", "*.local.yaml\n");
+    dir.write("trovela.yaml",
+              "# ${TROVELA_T_IN_COMMENT}\nproject: {name: '${TROVELA_T_NAME}'}\n"
+              "upload: {host: h, username: '${TROVELA_T_USER}'}\n");
+    dir.write("trovela.local.yaml", "upload: {password: '${TROVELA_T_LOCAL}${TROVELA_T_NAME}'}\n");
+    const ScopedEnv comment("TROVELA_T_IN_COMMENT", nullptr);
+    const ScopedEnv name("TROVELA_T_NAME", nullptr);
+    const ScopedEnv user("TROVELA_T_USER", "a${TROVELA_T_INSIDE}b");
+    const ScopedEnv inside("TROVELA_T_INSIDE", nullptr);
+    const ScopedEnv local("TROVELA_T_LOCAL", nullptr);
+    EXPECT_EQ(load_config(dir.path() / "trovela.yaml").unset_variables,
+              (std::vector<std::string>{"TROVELA_T_NAME", "TROVELA_T_LOCAL"}));
 }
 
 TEST(LoadConfig, OverlayReplacesValuesOfTheRightTypeOnly)
