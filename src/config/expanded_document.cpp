@@ -22,9 +22,9 @@ namespace {
 // ever. One variable gets one stand-in, so `&${A}` and `*${A}` still meet.
 class StandIns {
 public:
-    // A stand-in is "Z<tag><index>e". The tag is chosen so that no stand-in occurs in
-    // `text`; as "Z" begins the tag and nothing else in it, no text next to a stand-in can
-    // form another one.
+    // A stand-in is the tag "Ztrovelaenv<number>n", an index and "e". The number is chosen
+    // so that the tag does not occur in `text`; as "Z" begins the tag and nothing else in a
+    // stand-in, no text next to a stand-in can form another tag.
     explicit StandIns(std::string_view text)
     {
         for (unsigned number = 0;; ++number) {
