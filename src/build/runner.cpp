@@ -47,12 +47,12 @@ void print_environment(const TextMap& environment)
 // Runs one command, appending its output lines (and the line feed that closes its part)
 // to `output`. True when it exited with status 0.
 bool run_command(const std::string& line, size_t number, size_t count, const TextMap& environment,
-                 ChunkedText& output)
+                 const TextMap& shown_environment, ChunkedText& output)
 {
     console::out_line("  {} [{}/{}] {}", console::command_mark(), number, count,
                       console::dimmed(line));
     const ShellCommand shell = shell_command_for(line);
-    print_environment(environment);
+    print_environment(shown_environment);
     std::fflush(stdout);
 
     ChildProcess child = with_context(fmt::format("Failed to spawn command: {}", line),
@@ -101,9 +101,10 @@ void run_build(const Config& config, const std::string& flavor_name)
     interrupt::Deferral defer_interrupt;
     ChunkedText output;
     const size_t count = flavor.build_commands.size();
+    const TextMap shown_environment = shown_env(flavor);
     for (size_t index = 0; index < count; ++index) {
-        const bool succeeded =
-            run_command(flavor.build_commands[index], index + 1, count, flavor.env, output);
+        const bool succeeded = run_command(flavor.build_commands[index], index + 1, count,
+                                           flavor.env, shown_environment, output);
         interrupt::throw_if_pending();
         if (!succeeded) {
             fail_with_output(output);

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/error.hpp"
 
 namespace trovela {
@@ -24,6 +26,18 @@ const FlavorConfig& configured_flavor(const Config& config, std::string_view key
         throw Error(fmt::format("Flavor '{}' not found in config", key));
     }
     return *flavor;
+}
+
+TextMap shown_env(const FlavorConfig& flavor)
+{
+    TextMap shown = flavor.env;
+    for (auto& [name, value] : shown) {
+        if (std::find(flavor.env_from_environment.begin(), flavor.env_from_environment.end(),
+                      name) != flavor.env_from_environment.end()) {
+            value = "***";
+        }
+    }
+    return shown;
 }
 
 std::string flavor_label(std::string_view key, const FlavorConfig& flavor)

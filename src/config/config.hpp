@@ -47,6 +47,9 @@ struct FlavorConfig {
     bool single_apk = kDefaultSingleApk;
     std::vector<std::string> output_paths;
     TextMap env;
+    // Names of the `env` entries whose value took in an environment variable: as likely as
+    // not a secret (a keystore password), so such a value is never shown.
+    std::vector<std::string> env_from_environment;
 };
 
 // Flavors in the order of the file; keys are unique.
@@ -94,6 +97,9 @@ struct Config {
     std::optional<StowlineConfig> stowline;
     std::optional<DiscordConfig> discord;
     std::optional<GitConfig> git;
+    // Names of the `${VAR}` references in the files' values that stayed as written because
+    // the variable was not set; `validate` warns about those that a setting still holds.
+    std::vector<std::string> unset_variables;
 };
 
 // The flavor with exactly this key (case-sensitive), or nullptr.
@@ -101,6 +107,10 @@ const FlavorConfig* find_flavor(const Config& config, std::string_view key);
 
 // The flavor `key`; throws "Flavor '{}' not found in config" when it is not configured.
 const FlavorConfig& configured_flavor(const Config& config, std::string_view key);
+
+// The flavor's `env` as it may be shown: a value that took in an environment variable
+// is "***".
+TextMap shown_env(const FlavorConfig& flavor);
 
 // The name shown to people: the display name when set, else the key.
 std::string flavor_label(std::string_view key, const FlavorConfig& flavor);

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "config/expanded_document.hpp"
 #include "config/yaml_values.hpp"
 
 namespace trovela {
@@ -26,7 +27,23 @@ ProjectConfig parse_project(const YAML::Node& node)
     return project;
 }
 
-FlavorConfig parse_flavor(const YAML::Node& node, const std::string& path)
+// Names of the `env` entries of a flavor whose value took in an environment variable.
+std::vector<std::string> env_names_from_environment(const YAML::Node& env,
+                                                    const yaml::NodeSet& from_environment)
+{
+    std::vector<std::string> names;
+    if (env.IsMap()) {
+        for (const auto& entry : env) {
+            if (from_environment.contains(entry.second)) {
+                names.push_back(entry.first.Scalar());
+            }
+        }
+    }
+    return names;
+}
+
+FlavorConfig parse_flavor(const YAML::Node& node, const std::string& path,
+                          const yaml::NodeSet& from_environment)
 {
     const yaml::MapReader map(node, path);
     FlavorConfig flavor;
@@ -35,10 +52,11 @@ FlavorConfig parse_flavor(const YAML::Node& node, const std::string& path)
     flavor.single_apk = map.bool_or("single_apk", kDefaultSingleApk);
     flavor.output_paths = map.required_text_list("output_paths");
     flavor.env = map.text_map_or_empty("env");
+    flavor.env_from_environment = env_names_from_environment(map.find("env"), from_environment);
     return flavor;
 }
 
-FlavorMap parse_flavors(const YAML::Node& node)
+FlavorMap parse_flavors(const YAML::Node& node, const yaml::NodeSet& from_environment)
 {
     FlavorMap flavors;
     if (!yaml::is_set(node)) {
@@ -47,7 +65,7 @@ FlavorMap parse_flavors(const YAML::Node& node)
     const yaml::MapReader map(node, "flavors");
     for (const auto& entry : node) {
         const std::string key = yaml::read_text(entry.first, "flavors.<key>");
-        flavors.emplace_back(key, parse_flavor(entry.second, map.path_of(key)));
+        flavors.emplace_back(key, parse_flavor(entry.second, map.path_of(key), from_environment));
     }
     return flavors;
 }
@@ -120,16 +138,17 @@ StowlineConfig parse_stowline_section(const YAML::Node& node, const std::string&
 
 Config parse_config(std::string_view text)
 {
-    const YAML::Node document = yaml::parse_document(text);
-    const yaml::MapReader root(document, "");
+    const ExpandedDocument document = parse_expanded_document(text);
+    const yaml::MapReader root(document.root, "");
     Config config;
     config.project = parse_project(root.required("project"));
-    config.flavors = parse_flavors(root.find("flavors"));
+    config.flavors = parse_flavors(root.find("flavors"), document.from_environment);
     config.upload = optional_section<UploadConfig>(root, "upload", parse_upload_section);
     config.stowline = optional_section<StowlineConfig>(root, "stowline", parse_stowline_section);
     config.discord = optional_section<DiscordConfig>(root, "discord", parse_discord_section);
     config.git = optional_section<GitConfig>(
         root, "git", [](const YAML::Node& node, const std::string&) { return parse_git(node); });
+    config.unset_variables = document.unset_variables;
     return config;
 }
 

@@ -9,7 +9,8 @@
 
 namespace trovela {
 
-// Parses the whole document. Throws Error with the reader's message, which names the key.
+// Parses the whole document, `${VAR}` references expanded inside its scalars. Throws Error
+// with the reader's message, which names the key.
 Config parse_config(std::string_view text);
 
 // Reads one section as a whole, with its required keys and defaults; `path` names it in

@@ -1,13 +1,14 @@
 // `${VAR}` references in configuration text.
 #include "config/env_expansion.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/utf8.hpp"
 
 namespace trovela {
 
-std::string expand_env_vars(std::string_view text)
+std::string replace_references(std::string_view text, const ReferenceValue& value_of)
 {
     std::string result;
     result.reserve(text.size());
@@ -27,20 +28,45 @@ std::string expand_env_vars(std::string_view text)
             position = start + 1;
             continue;
         }
-        const std::string name(text.substr(start + 2, close - start - 2));
-        // A name holding "=" or NUL cannot name a variable, and must not match a shorter one.
-        const bool nameable = name.find_first_of(std::string_view("=\0", 2)) == std::string::npos;
-        const char* value = nameable ? std::getenv(name.c_str()) : nullptr;
+        const std::optional<std::string> value =
+            value_of(std::string(text.substr(start + 2, close - start - 2)));
         result.append(text.substr(position, start - position));
-        if (value != nullptr && is_valid_utf8(value)) {
-            result.append(value);
-        } else {
-            result.append(text.substr(start, close + 1 - start));
-        }
+        result.append(value ? std::string_view(*value) : text.substr(start, close + 1 - start));
         position = close + 1;
     }
     result.append(text.substr(position));
     return result;
+}
+
+std::optional<std::string> env_reference_value(const std::string& name)
+{
+    // A name holding "=" or NUL cannot name a variable, and must not match a shorter one.
+    if (name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) {
+        return std::nullopt;
+    }
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr || !is_valid_utf8(value)) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::string expand_env_vars(std::string_view text)
+{
+    return replace_references(text, env_reference_value);
+}
+
+std::vector<std::string> unexpanded_references(std::string_view text)
+{
+    std::vector<std::string> names;
+    replace_references(text, [&](const std::string& name) -> std::optional<std::string> {
+        const std::optional<std::string> value = env_reference_value(name);
+        if (!value && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+        return value;
+    });
+    return names;
 }
 
 }  // namespace trovela

@@ -3,8 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "config/config_yaml.hpp"
-#include "config/env_expansion.hpp"
+#include "config/expanded_document.hpp"
 #include "config/gitignore.hpp"
 #include "config/overlay.hpp"
 #include "config/yaml_values.hpp"
@@ -32,8 +34,7 @@ Config load_config(const fs::path& main_path)
     const std::string text =
         with_context(fmt::format("Failed to read config file: {}", main_path.string()),
                      [&] { return read_text_file(main_path, kSmallFileLimit); });
-    Config config = with_context("Failed to parse config YAML",
-                                 [&] { return parse_config(expand_env_vars(text)); });
+    Config config = with_context("Failed to parse config YAML", [&] { return parse_config(text); });
 
     const fs::path local_path = local_config_path(main_path);
     if (!path_entry_exists(local_path)) {
@@ -42,12 +43,18 @@ Config load_config(const fs::path& main_path)
     const std::string local_text =
         with_context(fmt::format("Failed to read local config: {}", local_path.string()),
                      [&] { return read_text_file(local_path, kSmallFileLimit); });
-    const YAML::Node overlay = with_context("Failed to parse local config YAML", [&] {
-        YAML::Node document = yaml::parse_document(expand_env_vars(local_text));
-        yaml::check_unique_keys(document, "");
+    const ExpandedDocument overlay = with_context("Failed to parse local config YAML", [&] {
+        ExpandedDocument document = parse_expanded_document(local_text);
+        yaml::check_unique_keys(document.root, "");
         return document;
     });
-    merge_overlay(config, overlay);
+    for (const std::string& name : overlay.unset_variables) {
+        if (std::find(config.unset_variables.begin(), config.unset_variables.end(), name) ==
+            config.unset_variables.end()) {
+            config.unset_variables.push_back(name);
+        }
+    }
+    merge_overlay(config, overlay.root);
     ensure_local_config_ignored(local_path);
     return config;
 }

@@ -11,8 +11,9 @@ namespace trovela {
 // for a missing stem or extension).
 std::filesystem::path local_config_path(const std::filesystem::path& main_path);
 
-// Reads the main file, expands `${VAR}` references, parses it strictly, then layers the
-// local file over it when one exists and keeps that file ignored by git. Throws Error:
+// Reads the main file, parses it strictly with `${VAR}` references expanded inside its
+// scalars, then layers the local file over it when one exists and keeps that file ignored
+// by git. Throws Error:
 // "Failed to read config file: {}", "Failed to parse config YAML", "Failed to read local
 // config: {}" or "Failed to parse local config YAML", each with its cause.
 Config load_config(const std::filesystem::path& main_path);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "config/command_guard.hpp"
+#include "config/validate_warnings.hpp"
 #include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/file.hpp"
@@ -24,6 +25,7 @@ void check_upload_routes(const Config& config)
             throw Error("Upload username is empty");
         }
         console::out_line("  {} SFTP upload config is valid", console::check());
+        warn_unreadable_private_key(*config.upload);
     }
     if (config.stowline) {
         if (config.stowline->api_url.empty()) {
@@ -53,18 +55,25 @@ void check_discord(const Config& config)
         console::out_line("  {} discord webhooks are empty (notifications disabled)",
                           console::warning_sign());
     }
+    warn_long_embed_title(*config.discord);
 }
 
 }  // namespace
 
-void validate_config(const Config& config, std::string_view version_file)
+void validate_config(const Config& config, const ProjectTypeFacts& project_type)
 {
     console::out_line("{} Validating config...", console::arrow());
+    warn_unexpanded_references(config);
+    if (!project_type.known) {
+        warn_unknown_project_type(config.project.type, project_type.known_types);
+    }
 
-    if (!path_exists(std::string(version_file))) {
+    const std::string& version_file = project_type.version_file;
+    if (!path_exists(version_file)) {
         throw Error(fmt::format("Version file not found at: {}", version_file));
     }
     console::out_line("  {} {} found", console::check(), version_file);
+    warn_unknown_naming_placeholders(config.project.output_naming);
 
     for (const auto& [key, flavor] : config.flavors) {
         if (flavor.build_commands.empty()) {

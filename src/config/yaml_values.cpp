@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <sstream>
 
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
+
+#include "config/node_set.hpp"
 #include "core/error.hpp"
 
 namespace trovela::yaml {
@@ -16,6 +21,7 @@ namespace {
 constexpr std::string_view kStringTag = "tag:yaml.org,2002:str";
 constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
 constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A plain scalar has the non-specific tag "?"; a quoted one has "!".
 bool is_plain(const YAML::Node& node)
@@ -94,6 +100,75 @@ std::string key_text(const YAML::Node& key)
     return key.IsScalar() ? key.Scalar() : std::string();
 }
 
+// Notes where each document starts, and nothing else.
+class DocumentStarts : public YAML::EventHandler {
+public:
+    void OnDocumentStart(const YAML::Mark& mark) override { marks.push_back(mark); }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                  const std::string&) override
+    {
+    }
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override
+    {
+    }
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override
+    {
+    }
+    void OnMapEnd() override {}
+
+    std::vector<YAML::Mark> marks;
+};
+
+// yaml-cpp's document loop never ends on a token that no document can begin with (a
+// stray "," outside any flow collection): each round yields an empty document and leaves
+// the token in place. Reading the events alone, a document that begins where the one
+// before it began shows such a token, and the text is refused there.
+void refuse_stalled_documents(std::string_view text)
+{
+    std::istringstream input{std::string(text)};
+    YAML::Parser parser(input);
+    DocumentStarts starts;
+    while (parser.HandleNextDocument(starts)) {
+        const size_t count = starts.marks.size();
+        if (count < 2 || starts.marks[count - 1].pos != starts.marks[count - 2].pos) {
+            continue;
+        }
+        const YAML::Mark& stuck = starts.marks.back();
+        // Positions count from after a byte-order mark.
+        const size_t at =
+            static_cast<size_t>(stuck.pos) + (text.starts_with(kByteOrderMark) ? 3 : 0);
+        const bool printable = at < text.size() && text[at] > ' ' && text[at] < 0x7F;
+        const std::string token = printable ? fmt::format("`{}`", text[at]) : "text";
+        throw Error(fmt::format("unexpected {} outside any list or mapping at line {}, column {}",
+                                token, stuck.line + 1, stuck.column + 1));
+    }
+}
+
+// Checks each mapping once, however many aliases refer to it.
+void check_unique_keys_once(const YAML::Node& node, const std::string& path, NodeSet& visited)
+{
+    if (!(node.IsMap() || node.IsSequence()) || !visited.insert(node)) {
+        return;
+    }
+    if (node.IsMap()) {
+        const MapReader map(node, path);
+        for (const auto& entry : node) {
+            check_unique_keys_once(entry.second, map.path_of(key_text(entry.first)), visited);
+        }
+    } else {
+        size_t index = 0;
+        for (const auto& item : node) {
+            check_unique_keys_once(item, fmt::format("{}[{}]", path, index++), visited);
+        }
+    }
+}
+
 }  // namespace
 
 YAML::Node member(const YAML::Node& node, std::string_view key, YAML::Node* key_node)
@@ -153,6 +228,7 @@ std::optional<bool> as_bool(const YAML::Node& node)
 YAML::Node parse_document(std::string_view text)
 {
     try {
+        refuse_stalled_documents(text);
         const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
         if (documents.size() > 1) {
             throw Error(fmt::format("expected one YAML document, found {}{}", documents.size(),
@@ -170,17 +246,8 @@ YAML::Node parse_document(std::string_view text)
 
 void check_unique_keys(const YAML::Node& node, const std::string& path)
 {
-    if (node.IsMap()) {
-        const MapReader map(node, path);
-        for (const auto& entry : node) {
-            check_unique_keys(entry.second, map.path_of(key_text(entry.first)));
-        }
-    } else if (node.IsSequence()) {
-        size_t index = 0;
-        for (const auto& item : node) {
-            check_unique_keys(item, fmt::format("{}[{}]", path, index++));
-        }
-    }
+    NodeSet visited;
+    check_unique_keys_once(node, path, visited);
 }
 
 bool is_set(const YAML::Node& node)

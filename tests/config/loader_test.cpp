@@ -63,7 +63,26 @@ TEST(LoadConfig, ExpandsVariablesInTheMainFile)
         EXPECT_EQ(load_config(dir.path() / "trovela.yaml").upload->password, "from-env");
     }
     const ScopedEnv password("SFTP_PASSWORD", nullptr);
-    EXPECT_EQ(load_config(dir.path() / "trovela.yaml").upload->password, "${SFTP_PASSWORD}");
+    const Config config = load_config(dir.path() / "trovela.yaml");
+    EXPECT_EQ(config.upload->password, "${SFTP_PASSWORD}");
+    EXPECT_EQ(config.unset_variables, std::vector<std::string>{"SFTP_PASSWORD"});
+}
+
+TEST(LoadConfig, NotesUnsetVariablesOfBothFilesButNoneFromAValue)
+{
+    const TempDir dir;
+    dir.write(".gitignore", "*.local.yaml\n");
+    dir.write("trovela.yaml",
+              "# ${TROVELA_T_IN_COMMENT}\nproject: {name: '${TROVELA_T_NAME}'}\n"
+              "upload: {host: h, username: '${TROVELA_T_USER}'}\n");
+    dir.write("trovela.local.yaml", "upload: {password: '${TROVELA_T_LOCAL}${TROVELA_T_NAME}'}\n");
+    const ScopedEnv comment("TROVELA_T_IN_COMMENT", nullptr);
+    const ScopedEnv name("TROVELA_T_NAME", nullptr);
+    const ScopedEnv user("TROVELA_T_USER", "a${TROVELA_T_INSIDE}b");
+    const ScopedEnv inside("TROVELA_T_INSIDE", nullptr);
+    const ScopedEnv local("TROVELA_T_LOCAL", nullptr);
+    EXPECT_EQ(load_config(dir.path() / "trovela.yaml").unset_variables,
+              (std::vector<std::string>{"TROVELA_T_NAME", "TROVELA_T_LOCAL"}));
 }
 
 TEST(LoadConfig, OverlayReplacesValuesOfTheRightTypeOnly)
@@ -169,6 +188,89 @@ TEST(LoadConfig, FailuresCarryTheirChain)
     EXPECT_EQ(chain_of("trovela.yaml"),
               (std::vector<std::string>{"Failed to read local config: trovela.local.yaml",
                                         "Is a directory"}));
+}
+
+TEST(LoadConfig, RefusesAStrayCommaBetweenDocuments)
+{
+    const TempDir dir;
+    const ScopedChdir chdir(dir.path());
+    dir.write(".gitignore", "*.local.yaml\n");
+    struct Case {
+        std::string main;
+        std::string local;
+        std::vector<std::string> chain;
+    };
+    const std::vector<Case> cases = {
+        {",",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 1"}},
+        {"\xEF\xBB\xBF,",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 1"}},
+        {R"({"project": {"name": "A"}},)",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 27"}},
+        {"project: {name: A}\n--- ,\n",
+         "",
+         {"Failed to parse config YAML",
+          "unexpected `,` outside any list or mapping at line 2, column 5"}},
+        {"project: {name: A}\n",
+         R"({"upload": {"password": "x"}},)",
+         {"Failed to parse local config YAML",
+          "unexpected `,` outside any list or mapping at line 1, column 30"}},
+        {"project: {name: A}\n---\nproject: {name: B}\n",
+         "",
+         {"Failed to parse config YAML",
+          "expected one YAML document, found 2 at line 3, column 1"}},
+    };
+    for (const Case& c : cases) {
+        dir.write("trovela.yaml", c.main);
+        std::filesystem::remove("trovela.local.yaml");
+        if (!c.local.empty()) {
+            dir.write("trovela.local.yaml", c.local);
+        }
+        EXPECT_EQ(chain_of("trovela.yaml"), c.chain) << c.main << c.local;
+    }
+}
+
+TEST(LoadConfig, LocalFileOfNestedAliasesIsCheckedOnce)
+{
+    const TempDir dir;
+    const ScopedChdir chdir(dir.path());
+    dir.write(".gitignore", "*.local.yaml\n");
+    dir.write("trovela.yaml", "project: {name: A}\nupload: {host: h, username: u}\n");
+    std::filesystem::copy_file(std::filesystem::path(TROVELA_SOURCE_DIR) /
+                                   "tests/config/fixtures/nested_aliases.local.yaml",
+                               "trovela.local.yaml");
+    EXPECT_EQ(load_config("trovela.yaml").upload->password, "from-local");
+}
+
+TEST(LoadConfig, DuplicateKeysBehindAliasesAreReportedWhereFirstMet)
+{
+    const TempDir dir;
+    const ScopedChdir chdir(dir.path());
+    dir.write(".gitignore", "*.local.yaml\n");
+    dir.write("trovela.yaml", "project: {name: A}\n");
+    struct Case {
+        std::string local;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"first: &x {k: 1, k: 2}\nsecond: *x\n", "first: duplicate key `k` at line 1, column 18"},
+        {"list: [&x {k: 1}, *x, {k: 1, k: 2}]\n",
+         "list[2]: duplicate key `k` at line 1, column 30"},
+        {"a: &x [{k: 1}]\nb: [*x, *x]\nc: {d: [{k: 1, k: 2}]}\n",
+         "c.d[0]: duplicate key `k` at line 3, column 16"},
+    };
+    for (const Case& c : cases) {
+        dir.write("trovela.local.yaml", c.local);
+        EXPECT_EQ(chain_of("trovela.yaml"),
+                  (std::vector<std::string>{"Failed to parse local config YAML", c.cause}))
+            << c.local;
+    }
 }
 
 class GitignoreUpkeep : public ::testing::Test {

@@ -29,7 +29,9 @@ protected:
 
     std::pair<std::string, std::string> validate(std::string_view version_file = "pubspec.yaml")
     {
-        return testing::captured_outcome([&] { validate_config(m_config, version_file); });
+        return testing::captured_outcome([&] {
+            validate_config(m_config, ProjectTypeFacts{std::string(version_file), true, {}});
+        });
     }
 
     TempDir m_dir;
@@ -109,6 +111,59 @@ TEST_F(Validate, StopsAtTheFirstFailedCheck)
         EXPECT_EQ(validate(),
                   (std::pair<std::string, std::string>{
                       "→ Validating config...\n  ✓ pubspec.yaml found\n" + c.output, c.error}));
+    }
+}
+
+TEST_F(Validate, WarnsAboutSettingsBoundToFailLaterAndStillPasses)
+{
+    const testing::ScopedEnv unset("TROVELA_T_UNSET", nullptr);
+    const testing::ScopedEnv bad_utf8("TROVELA_T_BAD", "\xff");
+    m_dir.write("key", "a key");
+    std::filesystem::create_directory(m_dir.path() / "folder");
+    m_config.project.output_naming = "{name}-{Version}-{stem}-{}-{ver sion}.{ext}";
+    m_config.unset_variables = {"TROVELA_T_ONLY_IN_COMMANDS", "TROVELA_T_UNSET", "TROVELA_T_BAD"};
+    m_config.flavors = {{"dev", flavor({"echo ${TROVELA_T_ONLY_IN_COMMANDS}"})}};
+    m_config.flavors[0].second.env = {{"PASSWORD", "${TROVELA_T_UNSET}"}};
+    m_config.upload = UploadConfig{"host", 22, "${TROVELA_T_BAD}", {}, "missing-key", "."};
+    m_config.discord = DiscordConfig{};
+    m_config.discord->webhooks = {"https://example.invalid/hook"};
+    m_config.discord->embed_title = std::string(256, 'a') + "\u00e9";
+    const ProjectTypeFacts rust{"pubspec.yaml", false, {"flutter", "cargo", "mine"}};
+    EXPECT_EQ(testing::captured_outcome([&] { validate_config(m_config, rust); }),
+              (std::pair<std::string, std::string>{
+                  "→ Validating config...\n"
+                  "  ⚠ environment variable TROVELA_T_UNSET is not set "
+                  "(${TROVELA_T_UNSET} stays as written)\n"
+                  "  ⚠ environment variable TROVELA_T_BAD is not valid UTF-8 "
+                  "(${TROVELA_T_BAD} stays as written)\n"
+                  "  ⚠ project type 'flutter' is unknown (known types: flutter, cargo, mine)\n"
+                  "  ✓ pubspec.yaml found\n"
+                  "  ⚠ naming template uses the unknown placeholder {Version} (known: {name}, "
+                  "{bundle_id}, {version}, {semver}, {build}, {flavor}, {arch}, {ext}, {stem})\n"
+                  "  ✓ flavor 'dev' is valid\n"
+                  "  ✓ SFTP upload config is valid\n"
+                  "  ⚠ private key file missing-key does not exist\n"
+                  "  ✓ discord config is valid\n"
+                  "  ⚠ discord embed title has 257 characters (Discord accepts at most 256)\n" +
+                      kValid,
+                  ""}));
+
+    struct KeyCase {
+        std::string key;
+        std::string warning;
+    };
+    const std::vector<KeyCase> keys = {
+        {"key", ""},
+        {"folder", "  ⚠ private key file folder cannot be read: Is a directory\n"},
+    };
+    m_config = Config{};
+    m_config.upload = UploadConfig{"host", 22, "user", {}, {}, "."};
+    for (const KeyCase& c : keys) {
+        m_config.upload->private_key = c.key;
+        EXPECT_EQ(validate().first,
+                  "→ Validating config...\n  ✓ pubspec.yaml found\n"
+                  "  ✓ SFTP upload config is valid\n" +
+                      c.warning + kValid);
     }
 }
 

@@ -149,6 +149,20 @@ TEST_F(BuildCommandTest, FlavorEnvironmentIsListedAndReachesTheChildBesideTheInh
     EXPECT_EQ(m_dir.read("env.txt"), "hello world|here|from parent");
 }
 
+TEST_F(BuildCommandTest, EnvValuesTakenFromTheEnvironmentAreShownMasked)
+{
+    write_config({{"dev",
+                   {R"(printf '%s|%s' "$KEYSTORE_PASSWORD" "$MODE" > env.txt)"},
+                   {{"KEYSTORE_PASSWORD", "${TROVELA_T_KEYSTORE}"}, {"MODE", "release"}}}});
+    RunOptions options;
+    options.env = {{"TROVELA_T_KEYSTORE", "p@ss #1"}};
+    const RunResult result = build("dev", options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("    env KEYSTORE_PASSWORD=***\n    env MODE=release\n"));
+    EXPECT_THAT(result.out + result.err, Not(HasSubstr("p@ss")));
+    EXPECT_EQ(m_dir.read("env.txt"), "p@ss #1|release");
+}
+
 TEST_F(BuildCommandTest, FailingCommandShowsAllCollectedOutputAndStopsTheBuild)
 {
     write_config({{"prod",

@@ -191,5 +191,25 @@ TEST_F(VersionCommands, ValidateReportsAndFails)
     EXPECT_EQ(run({"validate"}).err, "Error: Version file not found at: pubspec.yaml\n");
 }
 
+TEST_F(VersionCommands, ValidateWarnsAboutAnUnknownProjectTypeNamingTheKnownOnes)
+{
+    write("pubspec.yaml", "version: 1.0.0+1\n");
+    write_home(".config/trovela/types/node.json", R"({"name": "node", "display_name": "N"})");
+    const std::string rest =
+        "  ✓ pubspec.yaml found\n"
+        "  ⚠ no upload method configured (neither SFTP nor Stowline)\n"
+        "\n✓ Config is valid!\n";
+    config("rust");
+    RunResult result = run({"validate"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "→ Validating config...\n"
+              "  ⚠ project type 'rust' is unknown (known types: flutter, cargo, "
+              "cargo+iss, cargo-iss, node)\n" +
+                  rest);
+    config("node");
+    EXPECT_EQ(run({"validate"}).out, "→ Validating config...\n" + rest);
+}
+
 }  // namespace
 }  // namespace trovela

@@ -70,6 +70,8 @@ TEST(StoreUploadPassword, LeavesAFileItCannotSafelyChangeAlone)
         {"{upload: {host: h}}\n", "its `upload` key is not at the start of a line"},
         {"upload:\n  password: a\n   : b\n", nullptr},  // not YAML
         {"\xFF\n", "stream did not contain valid UTF-8"},
+        {"upload:\n  password: a\n--- ,\n",
+         "unexpected `,` outside any list or mapping at line 3, column 5"},
     };
     const TempDir dir;
     const auto path = dir.path() / "local.yaml";
