@@ -2,6 +2,7 @@
 #include "core/process.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -63,6 +64,14 @@ ShellCommand shell_command_for(std::string_view line, Platform platform)
         return script_command("pwsh", trimmed);
     }
     return {"/bin/sh", {"-c", std::string(trimmed)}};
+}
+
+std::string exit_status_text(const ExitStatus& status)
+{
+    if (status.signal) {
+        return fmt::format("killed by signal {} ({})", *status.signal, ::strsignal(*status.signal));
+    }
+    return status.code ? fmt::format("exit status {}", *status.code) : "ended without a status";
 }
 
 // The queue between the two readers and the consumer.

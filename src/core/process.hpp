@@ -59,6 +59,9 @@ struct ExitStatus {
     [[nodiscard]] bool success() const { return code == 0; }
 };
 
+// How a child ended, for people: "exit status 1" or "killed by signal 9 (Killed)".
+std::string exit_status_text(const ExitStatus& status);
+
 // A running child whose standard output and standard error are pipes, each drained by its
 // own reader thread into one queue; standard input and the working folder are inherited.
 // The child stays in our process group, so a Ctrl-C at the terminal reaches it too.

@@ -16,6 +16,7 @@
 namespace trovela {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunOptions;
@@ -169,7 +170,11 @@ TEST_F(BuildCommandTest, FailingCommandShowsAllCollectedOutputAndStopsTheBuild)
               "second-b\n"
               "\n"
               "\n"
-              "Error: Build failed. See output above for details.\n");
+              "Error: Build failed. See output above for details.\n"
+              "\n"
+              "Caused by:\n"
+              "    0: Command 2 of 3 failed: echo second-a; sleep 0.3; echo second-b >&2; exit 1\n"
+              "    1: exit status 1\n");
     EXPECT_FALSE(exists("third-ran"));
 }
 
@@ -196,7 +201,12 @@ TEST_F(BuildCommandTest, CollectedOutputDropsInvalidUtf8LinesAndKeepsLongLinesWh
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "\nBuild output:\ngood-1\ncrlf line\n\n" + long_line +
                               "\nno final line break\n\n\n"
-                              "Error: Build failed. See output above for details.\n");
+                              "Error: Build failed. See output above for details.\n\n"
+                              "Caused by:\n"
+                              "    0: Command 2 of 2 failed: printf '" +
+                              long_line +
+                              "\\nno final line break'; exit 2\n"
+                              "    1: exit status 2\n");
 }
 
 TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
@@ -205,7 +215,11 @@ TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
     const RunResult result = build("killed");
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("Build output:\nbefore\n"));
-    EXPECT_THAT(result.err, HasSubstr("Error: Build failed. See output above for details.\n"));
+    EXPECT_THAT(result.err, EndsWith("Error: Build failed. See output above for details.\n"
+                                     "\n"
+                                     "Caused by:\n"
+                                     "    0: Command 1 of 2 failed: echo before; kill -9 $$\n"
+                                     "    1: killed by signal 9 (Killed)\n"));
     EXPECT_FALSE(exists("second-ran"));
 }
 
