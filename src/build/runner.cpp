@@ -101,7 +101,8 @@ void run_build(const Config& config, const std::string& flavor_name)
     print_heading(flavor_label(flavor_name, flavor));
     const auto started = std::chrono::steady_clock::now();
 
-    // Ctrl-C reaches the running command as well; it is honoured once that has ended.
+    // Ctrl-C and the other ending signals are passed on to the running command; they are
+    // honoured once that has ended.
     interrupt::Deferral defer_interrupt;
     ChunkedText output;
     const size_t count = flavor.build_commands.size();

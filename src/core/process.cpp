@@ -18,6 +18,7 @@
 
 #include "core/error.hpp"
 #include "core/fd.hpp"
+#include "core/interrupt.hpp"
 #include "core/text.hpp"
 #include "core/utf8.hpp"
 
@@ -258,6 +259,29 @@ std::vector<std::string> child_environment(const EnvironmentAdditions& additions
     return entries;
 }
 
+// The signals the child starts with at their default action: every one this program
+// ignores, whether its parent left it so or a library chose it (a build tool killed by
+// SIGPIPE when its reader ends must not spin on write errors instead). SIGINT, SIGQUIT
+// and SIGHUP stay ignored when they are: a shell's background job or nohup ignores them
+// for every process of the job on purpose.
+sigset_t signals_to_default()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (signal_number == SIGKILL || signal_number == SIGSTOP || signal_number == SIGINT ||
+            signal_number == SIGQUIT || signal_number == SIGHUP) {
+            continue;
+        }
+        struct sigaction current {};
+        if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            sigaddset(&set, signal_number);
+        }
+    }
+    return set;
+}
+
 // The posix_spawn family returns an errno value instead of setting errno.
 void check_spawn_call(int result)
 {
@@ -303,12 +327,18 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     SpawnAttributes attributes;
     sigset_t no_signals;
     sigemptyset(&no_signals);
+    const sigset_t defaults = signals_to_default();
     check_spawn_call(
         ::posix_spawn_file_actions_adddup2(actions.get(), out_write.get(), STDOUT_FILENO));
     check_spawn_call(
         ::posix_spawn_file_actions_adddup2(actions.get(), err_write.get(), STDERR_FILENO));
     check_spawn_call(::posix_spawnattr_setsigmask(attributes.get(), &no_signals));
-    check_spawn_call(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK));
+    check_spawn_call(::posix_spawnattr_setsigdefault(attributes.get(), &defaults));
+    // A group of its own, so that a signal meant for the build command reaches whatever it
+    // started, and only that.
+    check_spawn_call(::posix_spawnattr_setpgroup(attributes.get(), 0));
+    check_spawn_call(::posix_spawnattr_setflags(
+        attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
 
     std::vector<std::string> arguments{command.program};
     arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
@@ -327,6 +357,7 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     // when it (and whatever it started) is done.
     out_write.reset();
     err_write.reset();
+    interrupt::forward_signals_to(pid);
 
     ChildProcess child(pid, std::make_unique<Shared>());
     Shared& shared = *child.m_shared;
@@ -342,10 +373,11 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+        ::kill(-m_pid, SIGKILL);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
+        interrupt::stop_forwarding_to(m_pid);
     }
     if (m_shared) {
         m_shared->abandon();
@@ -390,7 +422,7 @@ ExitStatus ChildProcess::wait()
             throw Error(system_error_text(errno));
         }
     }
-    m_pid = -1;
+    interrupt::stop_forwarding_to(std::exchange(m_pid, -1));
     ExitStatus exit;
     if (WIFEXITED(status)) {
         exit.code = WEXITSTATUS(status);

@@ -64,7 +64,9 @@ std::string exit_status_text(const ExitStatus& status);
 
 // A running child whose standard output and standard error are pipes, each drained by its
 // own reader thread into one queue; standard input and the working folder are inherited.
-// The child stays in our process group, so a Ctrl-C at the terminal reaches it too.
+// The child leads a process group of its own, to which Ctrl-C and the other ending signals
+// are passed on (core/interrupt); it starts with every signal unblocked and the ones this
+// program ignores (SIGPIPE above all) at their default action.
 class ChildProcess {
 public:
     // Starts `command`, finding the program on PATH when its name holds no "/". Throws
@@ -76,7 +78,7 @@ public:
     ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    // A child not waited for is killed and reaped; the readers are joined.
+    // A child not waited for is killed with its group and reaped; the readers are joined.
     ~ChildProcess();
 
     // Waits for the next lines of either stream, in the order they arrived, and puts them

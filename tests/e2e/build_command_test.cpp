@@ -4,12 +4,14 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
@@ -223,6 +225,37 @@ TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
     EXPECT_FALSE(exists("second-ran"));
 }
 
+// Ignores a signal in this process, and so in the programs it starts, while alive.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal_number) : m_signal(signal_number)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(m_signal, &ignore, &m_previous);
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+    ~IgnoredSignal() { ::sigaction(m_signal, &m_previous, nullptr); }
+
+private:
+    int m_signal;
+    struct sigaction m_previous {};
+};
+
+TEST_F(BuildCommandTest, CommandsStartWithSigpipeAtItsDefaultWhenTrovelaWasStartedIgnoringIt)
+{
+    // A writer whose reader has gone must end, as in `producer | head -n 1`: with SIGPIPE
+    // ignored, a shell loop would write on for ever.
+    write_config({{"pipe", {"kill -PIPE $$; touch survived"}}});
+    const IgnoredSignal ignored(SIGPIPE);
+    const RunResult result = build("pipe");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, EndsWith("    0: Command 1 of 1 failed: kill -PIPE $$; touch survived\n"
+                                     "    1: killed by signal 13 (Broken pipe)\n"));
+    EXPECT_FALSE(exists("survived"));
+}
+
 TEST_F(BuildCommandTest, EmptyCommandListCompletesAtOnce)
 {
     write_config({{"none", {}}});
@@ -289,6 +322,62 @@ TEST_F(BuildCommandTest, CtrlCStopsTheRunningCommandAndNoLaterCommandStarts)
     EXPECT_FALSE(exists("second-ran"));
     EXPECT_THAT(result.out, Not(HasSubstr("[2/2]")));
     EXPECT_EQ(result.err, "");
+}
+
+// Whether the process `pid`, or any process of the group it led, still exists (a zombie
+// not yet reaped counts).
+bool process_exists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+bool group_exists(pid_t group)
+{
+    return ::kill(-group, 0) == 0 || errno != ESRCH;
+}
+
+TEST_F(BuildCommandTest, EndingSignalStopsTheCommandsGroupWaitsForItAndRestoresTheTerminal)
+{
+    // The command traps nothing; its shell records its id, which is its group's id, and
+    // becomes the sleep.
+    write_config({{"slow", {"echo $$ > child.pid; exec sleep 30", "touch second-ran"}}});
+    const struct {
+        const char* name;
+        int signal;
+        bool as_key;  // Ctrl-C at the terminal instead of a signal to trovela alone
+    } cases[] = {
+        {"Ctrl-C", SIGINT, true},
+        {"SIGTERM", SIGTERM, false},
+        {"SIGHUP", SIGHUP, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_dir.path() / "child.pid");
+        testing::PtyOptions options;
+        options.directory = m_dir.path();
+        testing::PtySession session({"build", "-f", "slow"}, options);
+        session.expect("[1/2]");
+        session.expect("⠁");  // the spinner's first frame: cursor hidden, wrapping off
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_dir.read("child.pid").find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const pid_t child = std::stoi(m_dir.read("child.pid"));
+        if (c.as_key) {
+            session.send(testing::keys::kCtrlC);
+        } else {
+            session.terminate(c.signal);
+        }
+        EXPECT_EQ(session.wait(), 128 + c.signal) << c.name;
+        // Ended and reaped before trovela itself ended.
+        EXPECT_FALSE(process_exists(child)) << c.name;
+        EXPECT_FALSE(group_exists(child)) << c.name;
+        EXPECT_FALSE(exists("second-ran")) << c.name;
+        const std::string& output = session.output();
+        EXPECT_THAT(output.substr(output.rfind("\x1b[?7l")), HasSubstr("\x1b[?7h")) << c.name;
+        EXPECT_TRUE(session.cursor_visible()) << c.name;
+        EXPECT_THAT(session.screen(), Not(HasSubstr("Error"))) << c.name;
+        ::kill(-child, SIGKILL);  // should the test fail: leave nothing running
+    }
 }
 
 }  // namespace
