@@ -23,7 +23,9 @@ std::string read_text_file(const std::filesystem::path& path);
 // flushed to disk and renamed over the original. A symbolic link is followed, so its
 // target is replaced and the link stays. An existing file keeps its permission bits;
 // a new file gets `new_file_mode` (default: 0666 less the umask). Throws Error with the
-// system's text on failure, and then leaves no temporary file behind.
+// system's text on failure, and then leaves no temporary file behind. A signal that arrives
+// meanwhile (core/interrupt) throws Interrupted once the temporary file is removed, or
+// once the rename is done.
 void write_file_atomic(const std::filesystem::path& path, std::string_view content,
                        std::optional<mode_t> new_file_mode = std::nullopt);
 
