@@ -17,7 +17,7 @@ namespace trovela {
 // for command" (with the system's reason), or "Build failed. See output above for
 // details." with the causes "Command N of M failed: LINE" and how it ended ("exit status 1",
 // "killed by signal 9 (Killed)"). After Ctrl-C, SIGTERM or SIGHUP, which reach the running
-// command's process group, it throws interrupt::Interrupted once that command ended.
+// command too, it throws interrupt::Interrupted once that command ended.
 void run_build(const Config& config, const std::string& flavor);
 
 }  // namespace trovela

@@ -37,8 +37,10 @@ struct Slot {
 
 std::array<Slot, 4> g_slots;
 std::atomic<int> g_deferrals{0};
-std::atomic<int> g_signal{0};    // the first signal received, 0 before
-std::atomic<pid_t> g_group{0};   // the child process group signals are passed on to
+std::atomic<int> g_signal{0};  // the first signal received, 0 before
+// What kill() reaches the registered child with: its id, or its group's id negated; 0
+// without a child.
+std::atomic<pid_t> g_target{0};
 std::atomic<int> g_received{0};  // how many signals arrived
 
 // Only async-signal-safe calls from here on.
@@ -55,30 +57,48 @@ void restore_terminal()
     }
 }
 
-void signal_group(pid_t group, int signal_number)
+void signal_child(pid_t target, int signal_number)
 {
-    if (group > 0) {
-        ::kill(-group, signal_number);
+    if (target == 0) {
+        return;
+    }
+    ::kill(target, signal_number);
+    if (target < 0) {
         // A stopped group (a command that read from the terminal in the background) acts
         // on the signal only once it runs again.
-        ::kill(-group, SIGCONT);
+        ::kill(target, SIGCONT);
     }
 }
 
-extern "C" void on_signal(int signal_number)
+// Whether `info` tells of a signal that a process sent (kill, raise), as opposed to one
+// the terminal sent to its whole foreground group.
+bool sent_by_a_process(const siginfo_t* info)
+{
+    return info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE);
+}
+
+extern "C" void on_signal(int signal_number, siginfo_t* info, void*)
 {
     const int saved_errno = errno;
     int first = 0;
     g_signal.compare_exchange_strong(first, signal_number);
     const int count = g_received.fetch_add(1) + 1;
-    const pid_t group = g_group.load();
+    const pid_t target = g_target.load();
+    // A child in our own group got what the terminal sent already.
+    const bool pass_on = target < 0 || sent_by_a_process(info);
     if (count == 1 && g_deferrals.load() > 0) {
-        signal_group(group, signal_number);
+        if (pass_on) {
+            signal_child(target, signal_number);
+        }
         errno = saved_errno;
         return;
     }
     // Leaving now: a build command must not outlive the program.
-    signal_group(group, count == 1 ? signal_number : SIGKILL);
+    if (count > 1) {
+        signal_child(target, SIGKILL);
+    } else if (pass_on) {
+        signal_child(target, signal_number);
+    }
     restore_terminal();
     ::_exit(128 + g_signal.load());
 }
@@ -90,12 +110,12 @@ void install_handler()
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction action {};
-        action.sa_handler = on_signal;
+        action.sa_sigaction = on_signal;
         sigemptyset(&action.sa_mask);
         for (const int signal_number : kEndingSignals) {
             sigaddset(&action.sa_mask, signal_number);
         }
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = SA_RESTART | SA_SIGINFO;
         for (const int signal_number : kEndingSignals) {
             struct sigaction current {};
             if (::sigaction(signal_number, nullptr, &current) == 0 &&
@@ -224,19 +244,23 @@ void HeldSignals::end()
     m_deferral.end();
 }
 
-void forward_signals_to(pid_t group)
+void forward_signals_to(pid_t child, Reach reach)
 {
     install_handler();
-    g_group.store(group);
+    const pid_t target = reach == Reach::group ? -child : child;
+    g_target.store(target);
     // The handler passes on what arrives from now on; what arrived before is passed on here.
     if (const int signal_number = g_signal.load(); signal_number != 0) {
-        signal_group(group, signal_number);
+        signal_child(target, signal_number);
     }
 }
 
-void stop_forwarding_to(pid_t group)
+void stop_forwarding_to(pid_t child)
 {
-    g_group.compare_exchange_strong(group, 0);
+    for (const pid_t target : {child, -child}) {
+        pid_t expected = target;
+        g_target.compare_exchange_strong(expected, 0);
+    }
 }
 
 bool pending()

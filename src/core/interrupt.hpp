@@ -5,10 +5,10 @@
 // This is the one owner of those signals. Outside a Deferral the handler restores the
 // terminal (what the live TerminalRestore objects registered) and ends the program at
 // once. Inside a Deferral it only records the signal and passes it on to the registered
-// child process group; the owner throws Interrupted at a point where that is safe, so that
+// child (forward_signals_to); the owner throws Interrupted at a point where that is safe, so that
 // destructors (temporary files removed, the child waited for, the terminal restored) run
 // before the entry turns it into the exit status. A second signal ends the program at once
-// and kills the child's group.
+// and kills the child.
 #pragma once
 
 #include <signal.h>
@@ -41,8 +41,8 @@ private:
     int m_slot = -1;
 };
 
-// While alive, the first signal is recorded (and passed on to the child's group) instead of
-// ending the program; a second one ends it at once.
+// While alive, the first signal is recorded (and passed on to the child) instead of ending
+// the program; a second one ends it at once.
 class Deferral {
 public:
     Deferral();
@@ -84,13 +84,23 @@ private:
     bool m_holding = true;
 };
 
-// While a child's group is registered, a deferred signal is passed on to that whole
-// process group (and the group is continued, should it be stopped); a signal that ends
-// the program kills the group. A signal recorded before the registration is passed on at
-// once. `group` is the group id of a child that leads its own group.
-void forward_signals_to(pid_t group);
-// Ends forwarding to `group` (nothing when another group is registered by now).
-void stop_forwarding_to(pid_t group);
+// What a child started by this program receives of the ending signals.
+enum class Reach {
+    // The child leads a process group of its own, which the terminal's Ctrl-C does not
+    // reach: every ending signal is passed on to the whole group (which is continued too,
+    // should it be stopped).
+    group,
+    // The child shares this program's foreground group, to which the terminal sends its
+    // signals itself: only a signal that a process sent is passed on, to the child alone.
+    process,
+};
+
+// While a child is registered, a deferred signal is passed on to it as `reach` says; a
+// signal that ends the program kills it (a second signal with SIGKILL). A signal recorded
+// before the registration is passed on at once.
+void forward_signals_to(pid_t child, Reach reach);
+// Ends forwarding to `child` (nothing when another child is registered by now).
+void stop_forwarding_to(pid_t child);
 
 // True once a signal has been recorded.
 bool pending();

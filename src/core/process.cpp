@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -282,6 +283,16 @@ sigset_t signals_to_default()
     return set;
 }
 
+// Whether this program runs in the foreground of its controlling terminal. The terminal
+// then sends Ctrl-C, Ctrl-Z and its hang-up to the whole foreground group, and lets only
+// that group read from it: a child that is to answer a question there (a tool asking
+// whether to install an SDK) has to stay in that group.
+bool in_terminal_foreground()
+{
+    const Fd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return terminal && ::tcgetpgrp(terminal.get()) == ::getpgrp();
+}
+
 // The posix_spawn family returns an errno value instead of setting errno.
 void check_spawn_call(int result)
 {
@@ -303,13 +314,14 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
 
 }  // namespace
 
-ChildProcess::ChildProcess(pid_t pid, std::unique_ptr<Shared> shared)
-    : m_pid(pid), m_shared(std::move(shared))
+ChildProcess::ChildProcess(pid_t pid, bool own_group, std::unique_ptr<Shared> shared)
+    : m_pid(pid), m_own_group(own_group), m_shared(std::move(shared))
 {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)),
+      m_own_group(other.m_own_group),
       m_shared(std::move(other.m_shared)),
       m_readers(std::move(other.m_readers))
 {
@@ -334,11 +346,17 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
         ::posix_spawn_file_actions_adddup2(actions.get(), err_write.get(), STDERR_FILENO));
     check_spawn_call(::posix_spawnattr_setsigmask(attributes.get(), &no_signals));
     check_spawn_call(::posix_spawnattr_setsigdefault(attributes.get(), &defaults));
-    // A group of its own, so that a signal meant for the build command reaches whatever it
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // Away from a terminal's foreground (CI, a container, a service, a background job) a
+    // group of its own lets a signal meant for the build command reach whatever it
     // started, and only that.
-    check_spawn_call(::posix_spawnattr_setpgroup(attributes.get(), 0));
-    check_spawn_call(::posix_spawnattr_setflags(
-        attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
+    const interrupt::Reach reach =
+        in_terminal_foreground() ? interrupt::Reach::process : interrupt::Reach::group;
+    if (reach == interrupt::Reach::group) {
+        check_spawn_call(::posix_spawnattr_setpgroup(attributes.get(), 0));
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    check_spawn_call(::posix_spawnattr_setflags(attributes.get(), flags));
 
     std::vector<std::string> arguments{command.program};
     arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
@@ -357,9 +375,9 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     // when it (and whatever it started) is done.
     out_write.reset();
     err_write.reset();
-    interrupt::forward_signals_to(pid);
+    interrupt::forward_signals_to(pid, reach);
 
-    ChildProcess child(pid, std::make_unique<Shared>());
+    ChildProcess child(pid, reach == interrupt::Reach::group, std::make_unique<Shared>());
     Shared& shared = *child.m_shared;
     child.m_readers.emplace_back([fd = std::move(out_read), &shared]() mutable {
         read_lines(std::move(fd), OutputStream::out, shared);
@@ -373,7 +391,7 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0) {
-        ::kill(-m_pid, SIGKILL);
+        ::kill(m_own_group ? -m_pid : m_pid, SIGKILL);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }

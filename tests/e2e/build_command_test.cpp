@@ -324,21 +324,54 @@ TEST_F(BuildCommandTest, CtrlCStopsTheRunningCommandAndNoLaterCommandStarts)
     EXPECT_EQ(result.err, "");
 }
 
-// Whether the process `pid`, or any process of the group it led, still exists (a zombie
-// not yet reaped counts).
+// Whether the process `pid` exists (a zombie not yet reaped counts).
 bool process_exists(pid_t pid)
 {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
-bool group_exists(pid_t group)
+
+// Whether the process `pid` still runs; a zombie that nobody reaped has ended.
+bool process_runs(pid_t pid)
 {
-    return ::kill(-group, 0) == 0 || errno != ESRCH;
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    const std::string stat = testing::read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") != 0;
 }
 
-TEST_F(BuildCommandTest, EndingSignalStopsTheCommandsGroupWaitsForItAndRestoresTheTerminal)
+TEST_F(BuildCommandTest, SignalToTrovelaAloneAwayFromATerminalEndsEveryProcessOfTheCommand)
 {
-    // The command traps nothing; its shell records its id, which is its group's id, and
-    // becomes the sleep.
+    write_config({{"slow", {"sleep 30 & echo $! > background.pid; wait", "touch second-ran"}}});
+    RunOptions options;
+    options.own_process_group = true;  // no terminal's foreground: as in CI or a container
+    options.while_running = [this](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_dir.read("background.pid").find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGTERM);  // trovela alone, as `docker stop` or a CI cancel does
+    };
+    const RunResult result = build("slow", options);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(exists("second-ran"));
+    // The shell's own child, which trovela cannot wait for, got the signal as well.
+    const pid_t background = std::stoi(m_dir.read("background.pid"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (process_runs(background) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(process_runs(background));
+    ::kill(background, SIGKILL);  // should the test fail: leave nothing running
+}
+
+TEST_F(BuildCommandTest, EndingSignalAtATerminalStopsTheCommandWaitsForItAndRestoresTheTerminal)
+{
+    // In the foreground of a terminal. The command traps nothing; its shell records its id
+    // and becomes the sleep.
     write_config({{"slow", {"echo $$ > child.pid; exec sleep 30", "touch second-ran"}}});
     const struct {
         const char* name;
@@ -370,13 +403,12 @@ TEST_F(BuildCommandTest, EndingSignalStopsTheCommandsGroupWaitsForItAndRestoresT
         EXPECT_EQ(session.wait(), 128 + c.signal) << c.name;
         // Ended and reaped before trovela itself ended.
         EXPECT_FALSE(process_exists(child)) << c.name;
-        EXPECT_FALSE(group_exists(child)) << c.name;
         EXPECT_FALSE(exists("second-ran")) << c.name;
         const std::string& output = session.output();
         EXPECT_THAT(output.substr(output.rfind("\x1b[?7l")), HasSubstr("\x1b[?7h")) << c.name;
         EXPECT_TRUE(session.cursor_visible()) << c.name;
         EXPECT_THAT(session.screen(), Not(HasSubstr("Error"))) << c.name;
-        ::kill(-child, SIGKILL);  // should the test fail: leave nothing running
+        ::kill(child, SIGKILL);  // should the test fail: leave nothing running
     }
 }
 
