@@ -113,6 +113,33 @@ TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
     EXPECT_EQ(screen.find(kApiKey), std::string::npos);
 }
 
+TEST_F(StowlineCommands, VerboseLinesDuringAnUploadOnATerminalStayOutOfTheBar)
+{
+    configure();
+    testing::PtyOptions options;
+    options.directory = project.path();
+    options.env = {{"HOME", home.path().string()},
+                   {"XDG_CONFIG_HOME", home.path().string()},
+                   {"APPDATA", std::nullopt},
+                   {"TROVELA_CONFIG", std::nullopt}};
+    testing::PtySession session({"--verbose", "upload", "-f", "prod"}, options);
+    EXPECT_EQ(session.wait(), 0) << session.output();
+    const std::string screen = session.screen();
+    size_t chunk_lines = 0;
+    size_t start = 0;
+    while (start < screen.size()) {
+        const size_t end = std::min(screen.find('\n', start), screen.size());
+        const std::string row = screen.substr(start, end - start);
+        if (row.find("[verbose]") != std::string::npos) {
+            EXPECT_TRUE(row.starts_with("[verbose]")) << screen;
+            EXPECT_EQ(row.find("] 0 B/"), std::string::npos) << screen;
+            chunk_lines += row.starts_with("[verbose] Uploading chunk 0 (") ? 1 : 0;
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(chunk_lines, 2u) << screen;
+}
+
 TEST_F(StowlineCommands, UploadWithoutAnApiKeyFailsBeforeSendingAnything)
 {
     configure("");
