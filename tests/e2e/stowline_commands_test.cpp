@@ -52,6 +52,17 @@ protected:
         options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
         return testing::run_trovela(args, options);
     }
+
+    [[nodiscard]] testing::PtyOptions pty_options() const
+    {
+        testing::PtyOptions options;
+        options.directory = project.path();
+        options.env = {{"HOME", home.path().string()},
+                       {"XDG_CONFIG_HOME", home.path().string()},
+                       {"APPDATA", std::nullopt},
+                       {"TROVELA_CONFIG", std::nullopt}};
+        return options;
+    }
 };
 
 TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
@@ -96,13 +107,7 @@ TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
 TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
 {
     configure();
-    testing::PtyOptions options;
-    options.directory = project.path();
-    options.env = {{"HOME", home.path().string()},
-                   {"XDG_CONFIG_HOME", home.path().string()},
-                   {"APPDATA", std::nullopt},
-                   {"TROVELA_CONFIG", std::nullopt}};
-    testing::PtySession session({"upload", "-f", "prod"}, options);
+    testing::PtySession session({"upload", "-f", "prod"}, pty_options());
     EXPECT_EQ(session.wait(), 0) << session.output();
     const std::string screen = session.screen();
     for (const char* bar : {"[########################################] 11 B/11 B",
@@ -116,13 +121,7 @@ TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
 TEST_F(StowlineCommands, VerboseLinesDuringAnUploadOnATerminalStayOutOfTheBar)
 {
     configure();
-    testing::PtyOptions options;
-    options.directory = project.path();
-    options.env = {{"HOME", home.path().string()},
-                   {"XDG_CONFIG_HOME", home.path().string()},
-                   {"APPDATA", std::nullopt},
-                   {"TROVELA_CONFIG", std::nullopt}};
-    testing::PtySession session({"--verbose", "upload", "-f", "prod"}, options);
+    testing::PtySession session({"--verbose", "upload", "-f", "prod"}, pty_options());
     EXPECT_EQ(session.wait(), 0) << session.output();
     const std::string screen = session.screen();
     size_t chunk_lines = 0;
