@@ -1,5 +1,5 @@
 // The handler of the ending signals, the terminal restorations it performs and the child
-// group it passes signals on to.
+// it passes signals on to.
 #include "core/interrupt.hpp"
 
 #include <pthread.h>
