@@ -45,9 +45,10 @@ void print_environment(const TextMap& environment)
 }
 
 // Runs one command, appending its output lines (and the line feed that closes its part)
-// to `output`. True when it exited with status 0.
-bool run_command(const std::string& line, size_t number, size_t count, const TextMap& environment,
-                 const TextMap& shown_environment, ChunkedText& output)
+// to `output`. Returns how it ended.
+ExitStatus run_command(const std::string& line, size_t number, size_t count,
+                       const TextMap& environment, const TextMap& shown_environment,
+                       ChunkedText& output)
 {
     console::out_line("  {} [{}/{}] {}", console::command_mark(), number, count,
                       console::dimmed(line));
@@ -67,10 +68,12 @@ bool run_command(const std::string& line, size_t number, size_t count, const Tex
     const ExitStatus status =
         with_context("Failed to wait for command", [&] { return child.wait(); });
     output.append('\n');
-    return status.success();
+    return status;
 }
 
-[[noreturn]] void fail_with_output(const ChunkedText& output)
+// The failure names the command and how it ended, below the fixed message.
+[[noreturn]] void fail_with_output(const ChunkedText& output, const std::string& line,
+                                   size_t number, size_t count, const ExitStatus& status)
 {
     if (!output.empty()) {
         std::fflush(stdout);
@@ -85,7 +88,9 @@ bool run_command(const std::string& line, size_t number, size_t count, const Tex
         std::fputs("\n", stderr);
         std::fflush(stderr);
     }
-    throw Error("Build failed. See output above for details.");
+    throw Error(exit_status_text(status))
+        .wrapped(fmt::format("Command {} of {} failed: {}", number, count, line))
+        .wrapped("Build failed. See output above for details.");
 }
 
 }  // namespace
@@ -97,17 +102,19 @@ void run_build(const Config& config, const std::string& flavor_name)
     print_heading(flavor_label(flavor_name, flavor));
     const auto started = std::chrono::steady_clock::now();
 
-    // Ctrl-C reaches the running command as well; it is honoured once that has ended.
+    // Ctrl-C and the other ending signals are passed on to the running command; they are
+    // honoured once that has ended.
     interrupt::Deferral defer_interrupt;
     ChunkedText output;
     const size_t count = flavor.build_commands.size();
     const TextMap shown_environment = shown_env(flavor);
     for (size_t index = 0; index < count; ++index) {
-        const bool succeeded = run_command(flavor.build_commands[index], index + 1, count,
-                                           flavor.env, shown_environment, output);
+        const std::string& line = flavor.build_commands[index];
+        const ExitStatus status =
+            run_command(line, index + 1, count, flavor.env, shown_environment, output);
         interrupt::throw_if_pending();
-        if (!succeeded) {
-            fail_with_output(output);
+        if (!status.success()) {
+            fail_with_output(output, line, index + 1, count, status);
         }
     }
     defer_interrupt.end();

@@ -15,7 +15,9 @@ namespace trovela {
 // Throws Error "Flavor '{}' not found in config", the dangerous-command guard's error
 // (both before anything is printed), "Failed to spawn command: {}" or "Failed to wait
 // for command" (with the system's reason), or "Build failed. See output above for
-// details.". After Ctrl-C it throws interrupt::Interrupted once the running command ended.
+// details." with the causes "Command N of M failed: LINE" and how it ended ("exit status 1",
+// "killed by signal 9 (Killed)"). After Ctrl-C, SIGTERM or SIGHUP, which reach the running
+// command too, it throws interrupt::Interrupted once that command ended.
 void run_build(const Config& config, const std::string& flavor);
 
 }  // namespace trovela

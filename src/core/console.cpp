@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "core/live_line.hpp"
+
 namespace trovela::console {
 
 namespace {
@@ -112,6 +114,13 @@ std::string banner(std::string_view text, Stream stream)
                   fmt::emphasis::bold | fmt::fg(fmt::terminal_color::bright_white) |
                       fmt::bg(fmt::terminal_color::blue),
                   padded);
+}
+
+void write_err_line(std::string line)
+{
+    line += '\n';
+    std::fflush(stderr);
+    write_above_live_line(STDERR_FILENO, line);
 }
 
 }  // namespace trovela::console

@@ -47,11 +47,15 @@ void out_line(fmt::format_string<Args...> format, Args&&... args)
     fmt::print(stdout, "{}\n", fmt::format(format, std::forward<Args>(args)...));
 }
 
+// Writes `line` and a line feed to standard error, above a spinner or progress bar that is
+// drawn there.
+void write_err_line(std::string line);
+
 template <typename... Args>
 void err_line(fmt::format_string<Args...> format, Args&&... args)
 {
     std::fflush(stdout);
-    fmt::print(stderr, "{}\n", fmt::format(format, std::forward<Args>(args)...));
+    write_err_line(fmt::format(format, std::forward<Args>(args)...));
 }
 
 }  // namespace trovela::console

@@ -16,6 +16,7 @@
 
 #include "core/error.hpp"
 #include "core/fd.hpp"
+#include "core/interrupt.hpp"
 #include "core/utf8.hpp"
 
 namespace fs = std::filesystem;
@@ -195,6 +196,9 @@ void write_file_atomic(const fs::path& path, std::string_view content,
         throw_system_error(errno);
     }
 
+    // A signal while the temporary file exists is honoured before the rename, once the
+    // guard below has removed that file; the original stays whole.
+    interrupt::Deferral defer_signals;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp_path = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     Fd fd(::mkostemp(temp_path.data(), O_CLOEXEC));
@@ -212,10 +216,12 @@ void write_file_atomic(const fs::path& path, std::string_view content,
     if (fd.close() != 0) {
         throw_system_error(errno);
     }
+    interrupt::throw_if_pending();
     if (::rename(temp_path.c_str(), target.c_str()) != 0) {
         throw_system_error(errno);
     }
     guard.commit();
+    defer_signals.end();
 }
 
 bool path_entry_exists(const fs::path& path)

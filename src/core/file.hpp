@@ -55,8 +55,9 @@ std::string size_limit_text(std::size_t bytes);
 // a new file gets `new_file_mode` (default: 0666 less the umask). An existing file that may
 // not be written is refused before anything is written: "The file is read-only (mode
 // 0444); it was left unchanged", or "Permission denied"; so is one that is not a regular
-// file (`check_regular_file`'s texts). Throws Error with the system's
-// text on failure, and then leaves no temporary file behind.
+// file (`check_regular_file`'s texts). Throws Error with the system's text on failure, and
+// then leaves no temporary file behind. A signal that arrives meanwhile (core/interrupt)
+// throws Interrupted once the temporary file is removed, or once the rename is done.
 void write_file_atomic(const std::filesystem::path& path, std::string_view content,
                        std::optional<mode_t> new_file_mode = std::nullopt);
 

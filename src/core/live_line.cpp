@@ -19,8 +19,12 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kWrapOff = "\x1b[?7l";
 constexpr std::string_view kWrapOn = "\x1b[?7h";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
-// What Ctrl-C leaves behind when it ends the program while a line is shown.
+// What a signal leaves behind when it ends the program while a line is shown.
 constexpr std::string_view kRestore = "\r\x1b[K\x1b[?7h\x1b[?25h";
+
+// The live line being drawn, for output that has to go above it. Lines do not nest.
+std::mutex g_current_mutex;
+LiveLine* g_current = nullptr;
 
 }  // namespace
 
@@ -46,13 +50,18 @@ LiveLine::LiveLine(TerminalTarget target, Render render)
     std::fflush(stdout);
     m_restore = std::make_unique<interrupt::TerminalRestore>(kRestore);
     const std::string first = std::string(kHideCursor) + std::string(kWrapOff);
-    write_frame(first, kEraseToEnd);
+    {
+        const std::lock_guard draw(m_draw_mutex);
+        write_frame(first, kEraseToEnd);
+    }
     try {
         m_ticker = std::thread([this] { tick_until_stopped(); });
     } catch (...) {
         write_all(m_target.fd, kRestore);
         throw;
     }
+    const std::lock_guard current(g_current_mutex);
+    g_current = this;
 }
 
 LiveLine::~LiveLine()
@@ -66,6 +75,12 @@ void LiveLine::finish(Ending ending)
         return;
     }
     {
+        const std::lock_guard current(g_current_mutex);
+        if (g_current == this) {
+            g_current = nullptr;
+        }
+    }
+    {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
@@ -76,6 +91,7 @@ void LiveLine::finish(Ending ending)
     std::string restore(kWrapOn);
     restore += kShowCursor;
     if (ending == Ending::keep) {
+        const std::lock_guard draw(m_draw_mutex);
         write_frame({}, std::string(kEraseToEnd) + "\n" + restore);
     } else {
         write_all(m_target.fd, std::string("\r") + std::string(kEraseToEnd) + restore);
@@ -90,8 +106,11 @@ void LiveLine::tick_until_stopped()
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_until(lock, next, [&] { return m_stop; })) {
         lock.unlock();
-        ++m_tick;
-        write_frame({}, kEraseToEnd);
+        {
+            const std::lock_guard draw(m_draw_mutex);
+            ++m_tick;
+            write_frame({}, kEraseToEnd);
+        }
         lock.lock();
         next += kLiveLineTick;
         // After a stall (a suspended process), tick from now on instead of catching up.
@@ -99,6 +118,28 @@ void LiveLine::tick_until_stopped()
         if (next < now) {
             next = now + kLiveLineTick;
         }
+    }
+}
+
+void LiveLine::write_above(std::string_view text)
+{
+    const std::lock_guard draw(m_draw_mutex);
+    // Wrapping is on for the text, so a long line is shown whole.
+    std::string above = "\r";
+    above += kEraseToEnd;
+    above += kWrapOn;
+    above += text;
+    above += kWrapOff;
+    write_frame(above, kEraseToEnd);
+}
+
+void write_above_live_line(int fd, std::string_view text)
+{
+    const std::lock_guard current(g_current_mutex);
+    if (g_current != nullptr && g_current->target().fd == fd) {
+        g_current->write_above(text);
+    } else {
+        write_all(fd, text);
     }
 }
 

@@ -6,7 +6,8 @@
 // changes. Each frame is one write ("\r", the content, "erase to the end of the line"),
 // and line wrapping is switched off while the line lives, so a frame never spills onto a
 // second row. The cursor is hidden meanwhile; it and line wrapping come back when the line
-// is finished, also on Ctrl-C.
+// is finished, also when a signal ends the program. Lines printed to the same terminal
+// while a live line is drawn go above it (write_above_live_line).
 #pragma once
 
 #include <chrono>
@@ -57,20 +58,29 @@ public:
     // Stops the ticker and leaves the line as `ending` says. Later calls do nothing.
     void finish(Ending ending);
 
+    // Clears the line, writes `text` (whole lines) and draws the line again below it.
+    void write_above(std::string_view text);
+
 private:
     void tick_until_stopped();
+    // Callers hold m_draw_mutex.
     void write_frame(std::string_view prefix, std::string_view suffix);
 
     TerminalTarget m_target;
     Render m_render;
     bool m_drawing = false;
     size_t m_tick = 0;
+    std::mutex m_draw_mutex;  // one writer of frames at a time
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
     std::unique_ptr<interrupt::TerminalRestore> m_restore;
     std::thread m_ticker;
 };
+
+// Writes `text` (whole lines) to `fd`; when a live line is drawn there, the text goes
+// above it and the line is drawn again below.
+void write_above_live_line(int fd, std::string_view text);
 
 // `text` made safe to draw inside one line: escape sequences and other control
 // characters are removed, and a tab becomes a space.

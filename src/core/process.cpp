@@ -2,9 +2,11 @@
 #include "core/process.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "core/error.hpp"
 #include "core/fd.hpp"
+#include "core/interrupt.hpp"
 #include "core/text.hpp"
 #include "core/utf8.hpp"
 
@@ -63,6 +66,14 @@ ShellCommand shell_command_for(std::string_view line, Platform platform)
         return script_command("pwsh", trimmed);
     }
     return {"/bin/sh", {"-c", std::string(trimmed)}};
+}
+
+std::string exit_status_text(const ExitStatus& status)
+{
+    if (status.signal) {
+        return fmt::format("killed by signal {} ({})", *status.signal, ::strsignal(*status.signal));
+    }
+    return status.code ? fmt::format("exit status {}", *status.code) : "ended without a status";
 }
 
 // The queue between the two readers and the consumer.
@@ -249,6 +260,39 @@ std::vector<std::string> child_environment(const EnvironmentAdditions& additions
     return entries;
 }
 
+// The signals the child starts with at their default action: every one this program
+// ignores, whether its parent left it so or a library chose it (a build tool killed by
+// SIGPIPE when its reader ends must not spin on write errors instead). SIGINT, SIGQUIT
+// and SIGHUP stay ignored when they are: a shell's background job or nohup ignores them
+// for every process of the job on purpose.
+sigset_t signals_to_default()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (signal_number == SIGKILL || signal_number == SIGSTOP || signal_number == SIGINT ||
+            signal_number == SIGQUIT || signal_number == SIGHUP) {
+            continue;
+        }
+        struct sigaction current {};
+        if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            sigaddset(&set, signal_number);
+        }
+    }
+    return set;
+}
+
+// Whether this program runs in the foreground of its controlling terminal. The terminal
+// then sends Ctrl-C, Ctrl-Z and its hang-up to the whole foreground group, and lets only
+// that group read from it: a child that is to answer a question there (a tool asking
+// whether to install an SDK) has to stay in that group.
+bool in_terminal_foreground()
+{
+    const Fd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return terminal && ::tcgetpgrp(terminal.get()) == ::getpgrp();
+}
+
 // The posix_spawn family returns an errno value instead of setting errno.
 void check_spawn_call(int result)
 {
@@ -270,13 +314,14 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
 
 }  // namespace
 
-ChildProcess::ChildProcess(pid_t pid, std::unique_ptr<Shared> shared)
-    : m_pid(pid), m_shared(std::move(shared))
+ChildProcess::ChildProcess(pid_t pid, bool own_group, std::unique_ptr<Shared> shared)
+    : m_pid(pid), m_own_group(own_group), m_shared(std::move(shared))
 {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)),
+      m_own_group(other.m_own_group),
       m_shared(std::move(other.m_shared)),
       m_readers(std::move(other.m_readers))
 {
@@ -294,12 +339,24 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     SpawnAttributes attributes;
     sigset_t no_signals;
     sigemptyset(&no_signals);
+    const sigset_t defaults = signals_to_default();
     check_spawn_call(
         ::posix_spawn_file_actions_adddup2(actions.get(), out_write.get(), STDOUT_FILENO));
     check_spawn_call(
         ::posix_spawn_file_actions_adddup2(actions.get(), err_write.get(), STDERR_FILENO));
     check_spawn_call(::posix_spawnattr_setsigmask(attributes.get(), &no_signals));
-    check_spawn_call(::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK));
+    check_spawn_call(::posix_spawnattr_setsigdefault(attributes.get(), &defaults));
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // Away from a terminal's foreground (CI, a container, a service, a background job) a
+    // group of its own lets a signal meant for the build command reach whatever it
+    // started, and only that.
+    const interrupt::Reach reach =
+        in_terminal_foreground() ? interrupt::Reach::process : interrupt::Reach::group;
+    if (reach == interrupt::Reach::group) {
+        check_spawn_call(::posix_spawnattr_setpgroup(attributes.get(), 0));
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    check_spawn_call(::posix_spawnattr_setflags(attributes.get(), flags));
 
     std::vector<std::string> arguments{command.program};
     arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
@@ -318,8 +375,9 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     // when it (and whatever it started) is done.
     out_write.reset();
     err_write.reset();
+    interrupt::forward_signals_to(pid, reach);
 
-    ChildProcess child(pid, std::make_unique<Shared>());
+    ChildProcess child(pid, reach == interrupt::Reach::group, std::make_unique<Shared>());
     Shared& shared = *child.m_shared;
     child.m_readers.emplace_back([fd = std::move(out_read), &shared]() mutable {
         read_lines(std::move(fd), OutputStream::out, shared);
@@ -333,10 +391,11 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+        ::kill(m_own_group ? -m_pid : m_pid, SIGKILL);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
+        interrupt::stop_forwarding_to(m_pid);
     }
     if (m_shared) {
         m_shared->abandon();
@@ -381,7 +440,7 @@ ExitStatus ChildProcess::wait()
             throw Error(system_error_text(errno));
         }
     }
-    m_pid = -1;
+    interrupt::stop_forwarding_to(std::exchange(m_pid, -1));
     ExitStatus exit;
     if (WIFEXITED(status)) {
         exit.code = WEXITSTATUS(status);

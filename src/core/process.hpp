@@ -59,9 +59,16 @@ struct ExitStatus {
     [[nodiscard]] bool success() const { return code == 0; }
 };
 
+// How a child ended, for people: "exit status 1" or "killed by signal 9 (Killed)".
+std::string exit_status_text(const ExitStatus& status);
+
 // A running child whose standard output and standard error are pipes, each drained by its
 // own reader thread into one queue; standard input and the working folder are inherited.
-// The child stays in our process group, so a Ctrl-C at the terminal reaches it too.
+// In the foreground of a terminal the child stays in our process group, so that the
+// terminal's Ctrl-C reaches it and it may read from the terminal; elsewhere it leads a
+// group of its own. Either way the ending signals sent to this program alone are passed
+// on to it (core/interrupt). It starts with every signal unblocked and the ones this
+// program ignores (SIGPIPE above all) at their default action.
 class ChildProcess {
 public:
     // Starts `command`, finding the program on PATH when its name holds no "/". Throws
@@ -73,7 +80,8 @@ public:
     ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    // A child not waited for is killed and reaped; the readers are joined.
+    // A child not waited for is killed (with its group when it leads one) and reaped; the
+    // readers are joined.
     ~ChildProcess();
 
     // Waits for the next lines of either stream, in the order they arrived, and puts them
@@ -87,10 +95,11 @@ public:
 
 private:
     struct Shared;
-    ChildProcess(pid_t pid, std::unique_ptr<Shared> shared);
+    ChildProcess(pid_t pid, bool own_group, std::unique_ptr<Shared> shared);
     void join_readers();
 
     pid_t m_pid = -1;
+    bool m_own_group = false;
     std::unique_ptr<Shared> m_shared;
     std::vector<std::thread> m_readers;
 };

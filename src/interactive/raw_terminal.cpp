@@ -3,13 +3,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 #include "core/error.hpp"
@@ -21,58 +18,6 @@ namespace {
 
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
-
-constexpr std::array<int, 4> kFatalSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// What a signal handler needs to put the terminal back; written only while no handler is
-// installed.
-struct SavedState {
-    int fd = -1;
-    termios mode{};
-    std::array<struct sigaction, kFatalSignals.size()> previous{};
-    volatile sig_atomic_t active = 0;
-};
-SavedState g_saved;
-
-extern "C" void restore_then_resignal(int signal_number)
-{
-    if (g_saved.active != 0) {
-        ::tcsetattr(g_saved.fd, TCSANOW, &g_saved.mode);
-        [[maybe_unused]] const ssize_t ignored =
-            ::write(STDERR_FILENO, kShowCursor.data(), kShowCursor.size());
-    }
-    // Hand the signal to whatever was installed before; it is delivered when this
-    // handler returns.
-    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
-        if (kFatalSignals[i] == signal_number) {
-            ::sigaction(signal_number, &g_saved.previous[i], nullptr);
-        }
-    }
-    ::raise(signal_number);
-}
-
-void install_signal_handlers()
-{
-    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
-        struct sigaction previous {};
-        ::sigaction(kFatalSignals[i], nullptr, &previous);
-        g_saved.previous[i] = previous;
-        if (previous.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = restore_then_resignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(kFatalSignals[i], &action, nullptr);
-    }
-}
-
-void remove_signal_handlers()
-{
-    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
-        ::sigaction(kFatalSignals[i], &g_saved.previous[i], nullptr);
-    }
-}
 
 [[noreturn]] void not_a_terminal()
 {
@@ -102,10 +47,9 @@ RawTerminal::RawTerminal()
     std::fflush(stdout);
     std::fflush(stderr);
 
-    g_saved.fd = m_input;
-    g_saved.mode = m_saved;
-    install_signal_handlers();
-    g_saved.active = 1;
+    // A signal that ends the program while the prompt is shown leaves the terminal as it
+    // was found.
+    m_restore.emplace(kShowCursor, m_input, m_saved);
 
     termios raw = m_saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
@@ -135,8 +79,7 @@ void RawTerminal::restore()
         write(kShowCursor);
     }
     ::tcsetattr(m_input, TCSANOW, &m_saved);
-    g_saved.active = 0;
-    remove_signal_handlers();
+    m_restore.reset();
 }
 
 std::optional<unsigned char> RawTerminal::read_byte(int timeout_ms)

@@ -5,12 +5,13 @@
 // standard input when that is a terminal, else from the controlling terminal (/dev/tty),
 // so that `producer | trovela` can still ask questions. Raw mode (no echo, no line
 // buffering, no signals from keys) lasts as long as one RawTerminal object; it is undone
-// by the destructor, and by a handler of SIGINT, SIGTERM, SIGHUP and SIGQUIT should one
-// of them end the process meanwhile.
+// by the destructor, and by the program's signal handler (core/interrupt) should a signal
+// end the process meanwhile.
 #pragma once
 
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,7 @@ private:
     termios m_saved{};
     bool m_cursor_hidden = false;
     bool m_restored = false;
+    std::optional<interrupt::TerminalRestore> m_restore;
 };
 
 }  // namespace trovela

@@ -123,14 +123,18 @@ int run_main(const std::vector<std::string>& args)
     try {
         run_cli(std::get<Cli>(outcome));
         std::fflush(stdout);
-        return 0;
+        // A signal recorded while work could not stop still ends the program as one.
+        return interrupt::pending() ? interrupt::exit_status() : 0;
     } catch (const interrupt::Interrupted&) {
-        // Ctrl-C, at a prompt or during a build: the terminal is already restored and
-        // nothing is reported.
+        // Ctrl-C or an ending signal, at a prompt or during work that stopped for it: the
+        // terminal is already restored and nothing is reported.
         std::fflush(stdout);
-        return interrupt::kExitStatus;
+        return interrupt::exit_status();
     } catch (const Error& error) {
         std::fflush(stdout);
+        if (interrupt::pending()) {
+            return interrupt::exit_status();  // the failure came from the interruption
+        }
         print_error_report(error);
     } catch (const std::exception& error) {
         // A library's own exception that no layer turned into a chain.

@@ -15,6 +15,7 @@
 
 #include "core/error.hpp"
 #include "core/file.hpp"
+#include "core/interrupt.hpp"
 #include "upload/sftp_paths.hpp"
 #include "upload/sftp_write_window.hpp"
 
@@ -69,10 +70,12 @@ std::uint64_t file_size(int fd)
 // handed before it waits for the first acknowledgement, and takes the unacknowledged rest
 // again at the start of the next call. So the bytes handed over are kept topped up to
 // `window` after every acknowledgement, which keeps that many bytes in flight all the time.
-// Returns the error text of a failed read or write.
+// Returns the error text of a failed read or write. Held signals are let in between writes,
+// so an interruption is noticed within one write's time.
 std::optional<std::string> copy_to_remote(SftpConnection& connection, int local,
                                           LIBSSH2_SFTP_HANDLE* remote, std::size_t window,
-                                          TransferProgress& progress)
+                                          TransferProgress& progress,
+                                          interrupt::HeldSignals& signals)
 {
     window = std::max<std::size_t>(window, 1);
     std::vector<char> buffer(2 * window);
@@ -81,6 +84,7 @@ std::optional<std::string> copy_to_remote(SftpConnection& connection, int local,
     bool at_end = false;
     std::uint64_t total = 0;
     while (true) {
+        signals.checkpoint();
         while (!at_end && end - begin < window) {
             if (end == buffer.size()) {
                 std::memmove(buffer.data(), buffer.data() + begin, end - begin);
@@ -138,6 +142,36 @@ void remove_remote(LIBSSH2_SFTP* sftp, const std::string& path)
 {
     libssh2_sftp_unlink_ex(sftp, path.data(), static_cast<unsigned>(path.size()));
 }
+
+// Removes the temporary file on the server unless it was moved into place: on a failure,
+// and also when a signal leaves send_file by Interrupted, through the still open session
+// (declared before the file's handle, so that the handle is closed first).
+class RemoteTemporary {
+public:
+    RemoteTemporary(SftpConnection& connection, const std::string& path)
+        : m_connection(connection), m_path(path)
+    {
+    }
+    RemoteTemporary(const RemoteTemporary&) = delete;
+    RemoteTemporary& operator=(const RemoteTemporary&) = delete;
+    ~RemoteTemporary() { remove(); }
+    // The file was created by us and is ours to remove.
+    void created() { m_exists = true; }
+    // It is in place under its final name now.
+    void moved() { m_exists = false; }
+    void remove()
+    {
+        if (m_exists && !m_connection.lost) {
+            remove_remote(m_connection.sftp.get(), m_path);
+        }
+        m_exists = false;
+    }
+
+private:
+    SftpConnection& m_connection;
+    const std::string& m_path;
+    bool m_exists = false;
+};
 
 // Renames the complete temporary file onto `target`. Servers speaking SFTP version 3 (the
 // common case) do not replace an existing file on rename; then the old file is removed
@@ -197,6 +231,10 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
 
     LIBSSH2_SFTP* sftp = connection.sftp.get();
     const std::string temporary = temporary_remote_path(result.remote_path, random_token());
+    // A signal would break libssh2's waiting on the socket: it is held back and honoured
+    // between writes, once the temporary file is gone.
+    interrupt::HeldSignals signals;
+    RemoteTemporary remote_temporary(connection, temporary);
     // Opening and setting the mode are one round trip each; the quicker of the two tells
     // how far away the server is, and so how much to keep in flight.
     using Clock = std::chrono::steady_clock;
@@ -209,6 +247,7 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
         return failed(std::move(result),
                       fmt::format("Failed to create remote file: {}", failure_text(connection)));
     }
+    remote_temporary.created();
     // The server applies its umask to the mode given at creation; the files are meant to be
     // readable by all, as a download folder needs.
     const Clock::time_point opened = Clock::now();
@@ -220,18 +259,21 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     const std::size_t window = limits.write_window.value_or(write_window_for(round_trip));
 
     std::optional<std::string> error =
-        copy_to_remote(connection, local.get(), remote.get(), window, *progress);
+        copy_to_remote(connection, local.get(), remote.get(), window, *progress, signals);
     if (close_sftp_file(remote) != 0 && !error) {
         error = failure_text(connection);
     }
     if (!error) {
         error = move_into_place(connection, temporary, result.remote_path);
     }
-    progress->finish(!error);
     if (error) {
-        if (!connection.lost) {
-            remove_remote(sftp, temporary);
-        }
+        remote_temporary.remove();
+    } else {
+        remote_temporary.moved();
+    }
+    progress->finish(!error);
+    signals.end();
+    if (error) {
         return failed(std::move(result), std::move(*error));
     }
     result.success = true;

@@ -8,7 +8,9 @@
 #include <csignal>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "support/capture.hpp"
+#include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
@@ -139,6 +141,29 @@ TEST(WriteFileAtomic, FailedWriteLeavesTheOriginalAndNoTemporaryFile)
     std::signal(SIGXFSZ, previous_handler);
     EXPECT_EQ(dir.read("Cargo.toml"), "original");
     EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"Cargo.toml"});
+}
+
+TEST(WriteFileAtomic, SignalMeanwhileLeavesTheOriginalAndNoTemporaryFile)
+{
+    const TempDir dir;
+    const fs::path file = dir.write("pubspec.yaml", "version: 1.0.0+1\n");
+    // In a child of its own, so that the recorded signal stays there. The signal arrives
+    // while work is deferred, as it does when it comes during the write.
+    testing::PtySession session(
+        [&] {
+            const interrupt::Deferral deferral;
+            ::raise(SIGTERM);
+            try {
+                write_file_atomic(file, "version: 1.0.1+2\n");
+            } catch (const interrupt::Interrupted&) {
+                return interrupt::exit_status();
+            }
+            return 0;
+        },
+        {});
+    EXPECT_EQ(session.wait(), 128 + SIGTERM);
+    EXPECT_EQ(dir.read("pubspec.yaml"), "version: 1.0.0+1\n");
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"pubspec.yaml"});
 }
 
 }  // namespace

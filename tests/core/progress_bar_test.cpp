@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "core/console.hpp"
+#include "support/pty_session.hpp"
+
 namespace trovela {
 namespace {
 
@@ -76,6 +79,32 @@ TEST(ProgressBar, FinishKeepsTheCompletedLineAndRestoresTheCursor)
     ::close(ends[1]);
     EXPECT_THAT(drawn, ::testing::HasSubstr("2.00 KiB/2.00 KiB (0s)\x1b[K\n\x1b[?7h\x1b[?25h"));
     EXPECT_THAT(drawn, ::testing::EndsWith("\x1b[?25h"));
+}
+
+TEST(ProgressBar, LinesPrintedMeanwhileGoAboveTheBar)
+{
+    testing::PtySession session(
+        [] {
+            ProgressBar bar(4096);
+            console::err_line("[verbose] Uploading chunk 0 (2048 bytes)");
+            bar.set_position(2048);
+            console::err_line("[verbose] Uploading chunk 1 (2048 bytes) {}", std::string(150, '.'));
+            bar.finish();
+            console::err_line("[verbose] done");
+            return 0;
+        },
+        {});
+    EXPECT_EQ(session.wait(), 0);
+    const std::string screen = session.screen();
+    const std::string long_line =
+        "[verbose] Uploading chunk 1 (2048 bytes) " + std::string(150, '.');
+    // The long line wraps at the 120 columns of the terminal instead of being cut.
+    const std::string expected_before_bar = "[verbose] Uploading chunk 0 (2048 bytes)\n" +
+                                            long_line.substr(0, 120) + "\n" +
+                                            long_line.substr(120) + "\n";
+    EXPECT_THAT(screen, ::testing::StartsWith(expected_before_bar));
+    EXPECT_THAT(screen, ::testing::EndsWith("] 4.00 KiB/4.00 KiB (0s)\n[verbose] done\n"));
+    EXPECT_TRUE(session.cursor_visible());
 }
 
 }  // namespace

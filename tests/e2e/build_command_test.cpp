@@ -4,18 +4,21 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunOptions;
@@ -183,7 +186,11 @@ TEST_F(BuildCommandTest, FailingCommandShowsAllCollectedOutputAndStopsTheBuild)
               "second-b\n"
               "\n"
               "\n"
-              "Error: Build failed. See output above for details.\n");
+              "Error: Build failed. See output above for details.\n"
+              "\n"
+              "Caused by:\n"
+              "    0: Command 2 of 3 failed: echo second-a; sleep 0.3; echo second-b >&2; exit 1\n"
+              "    1: exit status 1\n");
     EXPECT_FALSE(exists("third-ran"));
 }
 
@@ -210,7 +217,12 @@ TEST_F(BuildCommandTest, CollectedOutputDropsInvalidUtf8LinesAndKeepsLongLinesWh
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "\nBuild output:\ngood-1\ncrlf line\n\n" + long_line +
                               "\nno final line break\n\n\n"
-                              "Error: Build failed. See output above for details.\n");
+                              "Error: Build failed. See output above for details.\n\n"
+                              "Caused by:\n"
+                              "    0: Command 2 of 2 failed: printf '" +
+                              long_line +
+                              "\\nno final line break'; exit 2\n"
+                              "    1: exit status 2\n");
 }
 
 TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
@@ -219,8 +231,43 @@ TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
     const RunResult result = build("killed");
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("Build output:\nbefore\n"));
-    EXPECT_THAT(result.err, HasSubstr("Error: Build failed. See output above for details.\n"));
+    EXPECT_THAT(result.err, EndsWith("Error: Build failed. See output above for details.\n"
+                                     "\n"
+                                     "Caused by:\n"
+                                     "    0: Command 1 of 2 failed: echo before; kill -9 $$\n"
+                                     "    1: killed by signal 9 (Killed)\n"));
     EXPECT_FALSE(exists("second-ran"));
+}
+
+// Ignores a signal in this process, and so in the programs it starts, while alive.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal_number) : m_signal(signal_number)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(m_signal, &ignore, &m_previous);
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+    ~IgnoredSignal() { ::sigaction(m_signal, &m_previous, nullptr); }
+
+private:
+    int m_signal;
+    struct sigaction m_previous {};
+};
+
+TEST_F(BuildCommandTest, CommandsStartWithSigpipeAtItsDefaultWhenTrovelaWasStartedIgnoringIt)
+{
+    // A writer whose reader has gone must end, as in `producer | head -n 1`: with SIGPIPE
+    // ignored, a shell loop would write on for ever.
+    write_config({{"pipe", {"kill -PIPE $$; touch survived"}}});
+    const IgnoredSignal ignored(SIGPIPE);
+    const RunResult result = build("pipe");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, EndsWith("    0: Command 1 of 1 failed: kill -PIPE $$; touch survived\n"
+                                     "    1: killed by signal 13 (Broken pipe)\n"));
+    EXPECT_FALSE(exists("survived"));
 }
 
 TEST_F(BuildCommandTest, EmptyCommandListCompletesAtOnce)
@@ -289,6 +336,94 @@ TEST_F(BuildCommandTest, CtrlCStopsTheRunningCommandAndNoLaterCommandStarts)
     EXPECT_FALSE(exists("second-ran"));
     EXPECT_THAT(result.out, Not(HasSubstr("[2/2]")));
     EXPECT_EQ(result.err, "");
+}
+
+// Whether the process `pid` exists (a zombie not yet reaped counts).
+bool process_exists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Whether the process `pid` still runs; a zombie that nobody reaped has ended.
+bool process_runs(pid_t pid)
+{
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    const std::string stat = testing::read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") != 0;
+}
+
+TEST_F(BuildCommandTest, SignalToTrovelaAloneAwayFromATerminalEndsEveryProcessOfTheCommand)
+{
+    write_config({{"slow", {"sleep 30 & echo $! > background.pid; wait", "touch second-ran"}}});
+    RunOptions options;
+    options.own_process_group = true;  // no terminal's foreground: as in CI or a container
+    options.while_running = [this](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_dir.read("background.pid").find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGTERM);  // trovela alone, as `docker stop` or a CI cancel does
+    };
+    const RunResult result = build("slow", options);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(exists("second-ran"));
+    // The shell's own child, which trovela cannot wait for, got the signal as well.
+    const pid_t background = std::stoi(m_dir.read("background.pid"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (process_runs(background) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(process_runs(background));
+    ::kill(background, SIGKILL);  // should the test fail: leave nothing running
+}
+
+TEST_F(BuildCommandTest, EndingSignalAtATerminalStopsTheCommandWaitsForItAndRestoresTheTerminal)
+{
+    // In the foreground of a terminal. The command traps nothing; its shell records its id
+    // and becomes the sleep.
+    write_config({{"slow", {"echo $$ > child.pid; exec sleep 30", "touch second-ran"}}});
+    const struct {
+        const char* name;
+        int signal;
+        bool as_key;  // Ctrl-C at the terminal instead of a signal to trovela alone
+    } cases[] = {
+        {"Ctrl-C", SIGINT, true},
+        {"SIGTERM", SIGTERM, false},
+        {"SIGHUP", SIGHUP, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_dir.path() / "child.pid");
+        testing::PtyOptions options;
+        options.directory = m_dir.path();
+        testing::PtySession session({"build", "-f", "slow"}, options);
+        session.expect("[1/2]");
+        session.expect("⠁");  // the spinner's first frame: cursor hidden, wrapping off
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_dir.read("child.pid").find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const pid_t child = std::stoi(m_dir.read("child.pid"));
+        if (c.as_key) {
+            session.send(testing::keys::kCtrlC);
+        } else {
+            session.terminate(c.signal);
+        }
+        EXPECT_EQ(session.wait(), 128 + c.signal) << c.name;
+        // Ended and reaped before trovela itself ended.
+        EXPECT_FALSE(process_exists(child)) << c.name;
+        EXPECT_FALSE(exists("second-ran")) << c.name;
+        const std::string& output = session.output();
+        EXPECT_THAT(output.substr(output.rfind("\x1b[?7l")), HasSubstr("\x1b[?7h")) << c.name;
+        EXPECT_TRUE(session.cursor_visible()) << c.name;
+        EXPECT_THAT(session.screen(), Not(HasSubstr("Error"))) << c.name;
+        ::kill(child, SIGKILL);  // should the test fail: leave nothing running
+    }
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ protected:
         options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
         return testing::run_trovela(args, options);
     }
+
+    [[nodiscard]] testing::PtyOptions pty_options() const
+    {
+        testing::PtyOptions options;
+        options.directory = project.path();
+        options.env = {{"HOME", home.path().string()},
+                       {"XDG_CONFIG_HOME", home.path().string()},
+                       {"APPDATA", std::nullopt},
+                       {"TROVELA_CONFIG", std::nullopt}};
+        return options;
+    }
 };
 
 TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
@@ -99,13 +110,7 @@ TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
 TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
 {
     configure();
-    testing::PtyOptions options;
-    options.directory = project.path();
-    options.env = {{"HOME", home.path().string()},
-                   {"XDG_CONFIG_HOME", home.path().string()},
-                   {"APPDATA", std::nullopt},
-                   {"TROVELA_CONFIG", std::nullopt}};
-    testing::PtySession session({"upload", "-f", "prod"}, options);
+    testing::PtySession session({"upload", "-f", "prod"}, pty_options());
     EXPECT_EQ(session.wait(), 0) << session.output();
     const std::string screen = session.screen();
     for (const char* bar : {"[########################################] 11 B/11 B",
@@ -114,6 +119,27 @@ TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
     }
     EXPECT_NE(screen.find("✓ bundle → " + server.url() + "/files/"), std::string::npos) << screen;
     EXPECT_EQ(screen.find(kApiKey), std::string::npos);
+}
+
+TEST_F(StowlineCommands, VerboseLinesDuringAnUploadOnATerminalStayOutOfTheBar)
+{
+    configure();
+    testing::PtySession session({"--verbose", "upload", "-f", "prod"}, pty_options());
+    EXPECT_EQ(session.wait(), 0) << session.output();
+    const std::string screen = session.screen();
+    size_t chunk_lines = 0;
+    size_t start = 0;
+    while (start < screen.size()) {
+        const size_t end = std::min(screen.find('\n', start), screen.size());
+        const std::string row = screen.substr(start, end - start);
+        if (row.find("[verbose]") != std::string::npos) {
+            EXPECT_TRUE(row.starts_with("[verbose]")) << screen;
+            EXPECT_EQ(row.find("] 0 B/"), std::string::npos) << screen;
+            chunk_lines += row.starts_with("[verbose] Uploading chunk 0 (") ? 1 : 0;
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(chunk_lines, 2u) << screen;
 }
 
 TEST_F(StowlineCommands, UploadWithoutAnApiKeyFailsBeforeSendingAnything)

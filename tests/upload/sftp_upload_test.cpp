@@ -1,10 +1,14 @@
 // upload_via_sftp against a real OpenSSH server on loopback: what arrives where.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "core/interrupt.hpp"
 #include "support/capture.hpp"
+#include "support/pty_session.hpp"
 #include "upload/sftp_fixture.hpp"
 
 namespace trovela {
@@ -79,6 +83,46 @@ TEST_F(SftpUpload, APipeOrADeviceFailsItsFileWithoutBlocking)
     EXPECT_EQ(results[1].error, "Not a regular file: a character device");
     EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
     EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
+}
+
+// Sends SIGTERM to its own process once the first bytes have arrived.
+class SignalOnFirstProgress final : public TransferProgress {
+public:
+    void set_position(std::uint64_t) override
+    {
+        if (!m_sent) {
+            m_sent = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    }
+    void finish(bool) override {}
+
+private:
+    bool m_sent = false;
+};
+
+TEST_F(SftpUpload, SignalDuringATransferRemovesTheTemporaryFileFromTheServer)
+{
+    const std::string app = local("app.apk", random_bytes(1024 * 1024));
+    const SftpSettings config = settings();
+    // In a child of its own, which the signal ends.
+    PtySession session(
+        [&] {
+            SftpLimits limits;
+            limits.write_window = 64 * 1024;  // many writes, so the signal comes in between
+            try {
+                upload_via_sftp(
+                    config, {{app, "app.apk"}},
+                    [](std::uint64_t) { return std::make_unique<SignalOnFirstProgress>(); },
+                    limits);
+            } catch (const interrupt::Interrupted&) {
+                return interrupt::exit_status();
+            }
+            return 0;
+        },
+        {});
+    EXPECT_EQ(session.wait(), 128 + SIGTERM);
+    EXPECT_EQ(remote_names(), std::set<std::string>{});
 }
 
 TEST_F(SftpUpload, RemoteFolderFormsDecideWhereFilesLand)
