@@ -81,6 +81,11 @@ void run_flavor_shortcut(const Cli& cli, const std::string& flavor)
     run.flavor = flavor;
     run.bump_type = cli.shortcut_bump_type;
     run.channel = cli.shortcut_channel;
+    run.no_bump = cli.shortcut_no_bump;
+    run.no_build = cli.shortcut_no_build;
+    run.no_upload = cli.shortcut_no_upload;
+    run.no_notify = cli.shortcut_no_notify;
+    run.sftp = cli.shortcut_sftp;
     run_run_command(config, run, cli.verbose);
 }
 

@@ -110,6 +110,16 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
                    "Type of version bump (used with flavor shortcut)")
         ->type_name("SHORTCUT_BUMP_TYPE")
         ->capture_default_str();
+    app.add_flag("-B,--no-bump", cli.shortcut_no_bump,
+                 "Skip version bump (used with flavor shortcut)");
+    app.add_flag("-K,--no-build", cli.shortcut_no_build,
+                 "Skip build step (used with flavor shortcut)");
+    app.add_flag("-U,--no-upload", cli.shortcut_no_upload,
+                 "Skip upload step (used with flavor shortcut)");
+    app.add_flag("-N,--no-notify", cli.shortcut_no_notify,
+                 "Skip Discord notification (used with flavor shortcut)");
+    app.add_flag("-s,--sftp", cli.shortcut_sftp,
+                 "Force SFTP upload (skip Stowline even if configured; used with flavor shortcut)");
 
     BumpCommand bump;
     CLI::App* bump_app = add_subcommand(app, "bump", "Bump version in pubspec.yaml");
@@ -140,7 +150,9 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     CLI::App* notify_app = add_subcommand(app, "notify", "Send Discord notification");
     add_required_flavor(*notify_app, notify.flavor, "Flavor to report");
     notify_results.add(*notify_app, "-r,--results",
-                       "Upload results (JSON format, typically piped from upload command)",
+                       "Upload results (JSON format, typically piped from upload command): the "
+                       "JSON text, - to read it from standard input, or @FILE to read it from "
+                       "a file",
                        "RESULTS");
 
     RunCommand run;
@@ -172,7 +184,14 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     OptionalText sync_channel;
     CLI::App* sync_app = add_subcommand(app, "sync", "Sync version from Stowline remote");
     sync_channel.add(*sync_app, "-c,--channel", "Release channel to sync from", "CHANNEL");
-    sync_app->add_flag("-b,--bump", sync.bump, "Bump build number after syncing");
+    CLI::Option* sync_bump =
+        sync_app->add_flag("-b,--bump", sync.bump, "Bump build number after syncing");
+    bool sync_no_bump = false;
+    sync_app
+        ->add_flag("-B,--no-bump", sync_no_bump,
+                   "Do not bump the build number after syncing: take the remote version only "
+                   "when it is ahead, and change nothing otherwise")
+        ->excludes(sync_bump);
 
     InitCommand init;
     CLI::App* init_app =
@@ -240,7 +259,7 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
         cli.command = ValidateCommand{};
     } else if (sync_app->parsed()) {
         sync.channel = sync_channel.get();
-        sync.bump = true;
+        sync.bump = !sync_no_bump;
         cli.command = sync;
     } else if (init_app->parsed()) {
         cli.command = init;

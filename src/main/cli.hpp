@@ -30,6 +30,7 @@ struct UploadCommand {
 };
 struct NotifyCommand {
     std::string flavor;
+    // The JSON text itself, or "-" for standard input, or "@" and the path of a file.
     std::optional<std::string> results;
 };
 struct RunCommand {
@@ -48,7 +49,7 @@ struct FlavorsCommand {};
 struct ValidateCommand {};
 struct SyncCommand {
     std::optional<std::string> channel;
-    // Always true from the command line; only the interactive menu can ask for false.
+    // False with --no-bump (or when the interactive menu's question is answered no).
     bool bump = true;
 };
 struct InitCommand {
@@ -66,6 +67,12 @@ struct Cli {
     std::optional<std::string> flavor_shortcut;
     std::optional<std::string> shortcut_channel;
     std::string shortcut_bump_type = kDefaultBumpRequest;
+    // The skip options of `run`, for the flavor shortcut.
+    bool shortcut_no_bump = false;
+    bool shortcut_no_build = false;
+    bool shortcut_no_upload = false;
+    bool shortcut_no_notify = false;
+    bool shortcut_sftp = false;
     std::optional<CliCommand> command;
 };
 
