@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "config/config.hpp"
+#include "config/flavor_suggestions.hpp"
 #include "config/loader.hpp"
 #include "core/error.hpp"
 #include "core/file.hpp"
 #include "core/interrupt.hpp"
+#include "core/suggestion.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {
@@ -70,12 +74,26 @@ void dispatch(const Cli& cli, const CliCommand& command)
         command);
 }
 
+// The first word was taken for a flavor; it may as well be a mistyped command.
+[[noreturn]] void unknown_flavor(const Config& config, const std::string& word)
+{
+    std::string message =
+        fmt::format("Unknown flavor '{}'. Use 'trovela flavors' to see available flavors.", word);
+    std::vector<Suggestion> candidates = subcommand_suggestions();
+    for (Suggestion& flavor : flavor_suggestions(config)) {
+        candidates.push_back(std::move(flavor));
+    }
+    if (const auto hint = nearest_suggestion(word, candidates)) {
+        message += "\n" + *hint;
+    }
+    throw Error(message);
+}
+
 void run_flavor_shortcut(const Cli& cli, const std::string& flavor)
 {
     const Config config = load_command_config(cli.config);
     if (find_flavor(config, flavor) == nullptr) {
-        throw Error(fmt::format(
-            "Unknown flavor '{}'. Use 'trovela flavors' to see available flavors.", flavor));
+        unknown_flavor(config, flavor);
     }
     RunCommand run;
     run.flavor = flavor;

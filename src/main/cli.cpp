@@ -83,7 +83,41 @@ int report_usage_error(const CLI::App& app, const CLI::ParseError& error)
     return kUsageStatus;
 }
 
+// `trovela help [COMMAND...]`: the help of the program, or of the subcommand named.
+int print_help_topic(const CLI::App& app, const std::vector<std::string>& names)
+{
+    const CLI::App* topic = &app;
+    for (const std::string& name : names) {
+        const auto subcommands =
+            topic->get_subcommands([&](const CLI::App* sub) { return sub->get_name() == name; });
+        if (subcommands.empty()) {
+            const auto hint = nearest_suggestion(name, subcommand_suggestions());
+            std::cerr << fmt::format(
+                "error: unrecognized subcommand '{}'\n{}\nUsage: {}\n\n"
+                "For more information, try '--help'.\n",
+                name, hint ? *hint + "\n" : "", usage_of(app));
+            return kUsageStatus;
+        }
+        topic = subcommands.front();
+    }
+    // Through the formatter: App::help would show the help of the subcommand that was
+    // parsed, which is `help` itself.
+    const std::string path =
+        topic == &app ? kProgramName : fmt::format("{} {}", kProgramName, topic->get_name());
+    std::cout << topic->get_formatter()->make_help(topic, path, CLI::AppFormatMode::Normal);
+    return 0;
+}
+
 }  // namespace
+
+std::vector<Suggestion> subcommand_suggestions()
+{
+    std::vector<Suggestion> suggestions;
+    for (const char* name : kSubcommandNames) {
+        suggestions.push_back({name, fmt::format("Did you mean the command '{}'?", name)});
+    }
+    return suggestions;
+}
 
 ParseOutcome parse_cli(const std::vector<std::string>& args)
 {
@@ -216,21 +250,7 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     }
 
     if (help_app->parsed()) {
-        const CLI::App* topic = &app;
-        for (const std::string& name : help_topics) {
-            const auto subcommands = topic->get_subcommands(
-                [&](const CLI::App* sub) { return sub->get_name() == name; });
-            if (subcommands.empty()) {
-                std::cerr << fmt::format(
-                    "error: unrecognized subcommand '{}'\n\nUsage: {}\n\n"
-                    "For more information, try '--help'.\n",
-                    name, usage_of(app));
-                return kUsageStatus;
-            }
-            topic = subcommands.front();
-        }
-        std::cout << topic->help(topic == &app ? "" : kProgramName);
-        return 0;
+        return print_help_topic(app, help_topics);
     }
 
     cli.directory = directory.get();

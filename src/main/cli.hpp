@@ -1,10 +1,13 @@
 // The parsed command line.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "core/suggestion.hpp"
 
 namespace trovela {
 
@@ -60,6 +63,11 @@ using CliCommand =
     std::variant<BumpCommand, BuildCommand, UploadCommand, NotifyCommand, RunCommand,
                  VersionCommand, FlavorsCommand, ValidateCommand, SyncCommand, InitCommand>;
 
+// The subcommands' names, the parser's own `help` among them.
+inline constexpr std::array<const char*, 11> kSubcommandNames = {
+    "bump",    "build",    "upload", "notify", "run", "version",
+    "flavors", "validate", "sync",   "init",   "help"};
+
 struct Cli {
     std::string config;
     std::optional<std::string> directory;
@@ -79,6 +87,9 @@ struct Cli {
 // Either the parsed command line, or the exit status when the parser has already answered
 // (help and version with 0 on standard output, a usage error with 2 on standard error).
 using ParseOutcome = std::variant<Cli, int>;
+
+// The subcommands as names a user may have meant by a mistyped word.
+std::vector<Suggestion> subcommand_suggestions();
 
 // Parses `args` (without the program name).
 ParseOutcome parse_cli(const std::vector<std::string>& args);
