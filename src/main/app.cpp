@@ -17,6 +17,7 @@
 #include "core/file.hpp"
 #include "core/interrupt.hpp"
 #include "core/suggestion.hpp"
+#include "interactive/prompts.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {
@@ -48,13 +49,41 @@ void check_init_target(const std::string& config_path)
     }
 }
 
+// Prompts fail with "not a terminal" wherever they are asked; only here is it known which
+// task wanted them, and so what the user can do instead. `hint` becomes the second line.
+template <typename Action>
+void with_terminal_hint(const std::string& hint, Action&& action)
+{
+    try {
+        std::forward<Action>(action)();
+    } catch (const Error& error) {
+        if (!prompts::is_not_a_terminal(error)) {
+            throw;
+        }
+        throw Error(error.message() + "\n" + hint);
+    }
+}
+
+std::string wizard_terminal_hint(const std::string& config_path)
+{
+    return fmt::format(
+        "The config wizard needs a terminal for its questions: run 'trovela init' in one, or "
+        "write {} yourself.",
+        config_path);
+}
+
+constexpr const char* kMenuTerminalHint =
+    "The menu needs a terminal; without one, name the task on the command line, for "
+    "example 'trovela FLAVOR' or 'trovela run -f FLAVOR' ('trovela --help' lists every "
+    "command).";
+
 void dispatch(const Cli& cli, const CliCommand& command)
 {
     if (const auto* init = std::get_if<InitCommand>(&command)) {
         if (!init->force) {
             check_init_target(cli.config);
         }
-        run_init_command(cli.config);
+        with_terminal_hint(wizard_terminal_hint(cli.config), [&] { run_init_command(cli.config); });
         return;
     }
     const Config config = load_command_config(cli.config);
@@ -125,7 +154,10 @@ void run_cli(const Cli& cli)
     } else if (cli.flavor_shortcut) {
         run_flavor_shortcut(cli, *cli.flavor_shortcut);
     } else {
-        run_menu_command(cli.config);
+        // Without a configuration the menu opens the wizard.
+        with_terminal_hint(path_entry_exists(cli.config) ? std::string(kMenuTerminalHint)
+                                                         : wizard_terminal_hint(cli.config),
+                           [&] { run_menu_command(cli.config); });
     }
 }
 
