@@ -49,6 +49,20 @@ void check_init_target(const std::string& config_path)
     }
 }
 
+// `error` with `hint` as a second line of its top message; the causes stay.
+Error with_hint_line(const Error& error, const std::string& hint)
+{
+    const std::vector<std::string>& chain = error.chain();
+    if (chain.size() == 1) {
+        return Error(chain.front() + "\n" + hint);
+    }
+    Error result(chain.back());
+    for (size_t i = chain.size() - 2; i > 0; --i) {
+        result = result.wrapped(chain[i]);
+    }
+    return result.wrapped(chain.front() + "\n" + hint);
+}
+
 // Prompts fail with "not a terminal" wherever they are asked; only here is it known which
 // task wanted them, and so what the user can do instead. `hint` becomes the second line.
 template <typename Action>
@@ -60,7 +74,7 @@ void with_terminal_hint(const std::string& hint, Action&& action)
         if (!prompts::is_not_a_terminal(error)) {
             throw;
         }
-        throw Error(error.message() + "\n" + hint);
+        throw with_hint_line(error, hint);
     }
 }
 
@@ -118,9 +132,25 @@ void dispatch(const Cli& cli, const CliCommand& command)
     throw Error(message);
 }
 
+// The configuration for the flavor shortcut. When it cannot be loaded and the word looks
+// like a mistyped command, that is more likely the user's trouble (`trovela inti` in a
+// folder without a configuration), so the error suggests the command.
+Config load_shortcut_config(const Cli& cli, const std::string& word)
+{
+    try {
+        return load_command_config(cli.config);
+    } catch (const Error& error) {
+        const auto hint = nearest_suggestion(word, subcommand_suggestions());
+        if (!hint) {
+            throw;
+        }
+        throw with_hint_line(error, *hint);
+    }
+}
+
 void run_flavor_shortcut(const Cli& cli, const std::string& flavor)
 {
-    const Config config = load_command_config(cli.config);
+    const Config config = load_shortcut_config(cli, flavor);
     if (find_flavor(config, flavor) == nullptr) {
         unknown_flavor(config, flavor);
     }

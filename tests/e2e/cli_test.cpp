@@ -2,6 +2,8 @@
 // the flavor shortcut and `flavors`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
@@ -252,6 +254,15 @@ TEST_F(Cli, MistypedNamesGetTheNearestCommandOrFlavor)
         }
         EXPECT_EQ(result.err, expected);
     }
+
+    // No configuration to look flavors up in: a word near a command still gets its hint.
+    std::filesystem::remove(dir.path() / "trovela.yaml");
+    const RunResult result = run({"inti"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: Failed to load config from trovela.yaml\nDid you mean the command 'init'?\n"
+              "\nCaused by:\n    0: Failed to read config file: trovela.yaml\n"
+              "    1: No such file or directory\n");
 }
 
 TEST_F(Cli, InitRefusesToOverwriteWithoutForce)

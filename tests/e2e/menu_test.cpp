@@ -1,6 +1,8 @@
 // `trovela` without arguments at a terminal: the first-run path and the menu of tasks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/git_repo.hpp"
 #include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
