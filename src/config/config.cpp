@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "config/flavor_suggestions.hpp"
 #include "core/error.hpp"
 
 namespace trovela {
@@ -23,7 +24,11 @@ const FlavorConfig& configured_flavor(const Config& config, std::string_view key
 {
     const FlavorConfig* flavor = find_flavor(config, key);
     if (flavor == nullptr) {
-        throw Error(fmt::format("Flavor '{}' not found in config", key));
+        std::string message = fmt::format("Flavor '{}' not found in config", key);
+        if (const auto hint = nearest_suggestion(key, flavor_suggestions(config))) {
+            message += "\n" + *hint;
+        }
+        throw Error(message);
     }
     return *flavor;
 }

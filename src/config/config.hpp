@@ -105,7 +105,8 @@ struct Config {
 // The flavor with exactly this key (case-sensitive), or nullptr.
 const FlavorConfig* find_flavor(const Config& config, std::string_view key);
 
-// The flavor `key`; throws "Flavor '{}' not found in config" when it is not configured.
+// The flavor `key`; throws "Flavor '{}' not found in config" when it is not configured, with
+// a second line naming the flavor meant when the key looks like a typo of one.
 const FlavorConfig& configured_flavor(const Config& config, std::string_view key);
 
 // The flavor's `env` as it may be shown: a value that took in an environment variable

@@ -63,10 +63,17 @@ std::string fingerprint(LIBSSH2_SESSION* session)
     return "SHA256:" + text;
 }
 
-std::string keyscan_command(std::string_view host, std::uint16_t port)
+// The command that records the host's key in `known_hosts_path` (the user's
+// ~/.ssh/known_hosts), one line to copy; it first makes the folder when there is none, as
+// on a machine that never used ssh, where the shell could not open the file for appending.
+std::string keyscan_command(std::string_view host, std::uint16_t port,
+                            const std::filesystem::path& known_hosts_path)
 {
+    const std::string make_folder =
+        path_entry_exists(known_hosts_path.parent_path()) ? "" : "mkdir -p -m 700 ~/.ssh && ";
     const std::string port_option = port == 22 ? "" : fmt::format("-p {} ", port);
-    return fmt::format("ssh-keyscan {}{} >> ~/.ssh/known_hosts", port_option, shell_word(host));
+    return fmt::format("{}ssh-keyscan {}{} >> ~/.ssh/known_hosts", make_folder, port_option,
+                       shell_word(host));
 }
 
 }  // namespace
@@ -173,13 +180,13 @@ void verify_host_key(const SshSession& session, const KnownHostsFile& known_host
                     "purpose, remove the old entry with: ssh-keygen -R {}, then add the new "
                     "key with: {}",
                     offered, name, known_hosts.path.string(), shell_word(name),
-                    keyscan_command(host, port)));
+                    keyscan_command(host, port, known_hosts.path)));
         case LIBSSH2_KNOWNHOST_CHECK_NOTFOUND:
-            throw Error(
-                failed + ": the host is not in the known hosts file",
-                fmt::format("{}, which is not recorded for {} in {}. If that is the "
-                            "server's key, add it with: {}",
-                            offered, name, known_hosts.path.string(), keyscan_command(host, port)));
+            throw Error(failed + ": the host is not in the known hosts file",
+                        fmt::format("{}, which is not recorded for {} in {}. If that is the "
+                                    "server's key, add it with: {}",
+                                    offered, name, known_hosts.path.string(),
+                                    keyscan_command(host, port, known_hosts.path)));
         default:
             throw Error(failed, session.last_error());
     }

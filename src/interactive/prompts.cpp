@@ -353,4 +353,9 @@ std::string input_password(std::string_view prompt)
     return ask_line(question);
 }
 
+bool is_not_a_terminal(const Error& error)
+{
+    return error.chain() == std::vector<std::string>{"not a terminal"};  // as RawTerminal says
+}
+
 }  // namespace trovela::prompts

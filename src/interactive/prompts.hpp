@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.hpp"
+
 namespace trovela::prompts {
 
 // One of `items`, chosen with the arrow keys (Home and End jump to the ends) and Enter;
@@ -45,5 +47,9 @@ bool confirm(std::string_view prompt, bool default_answer);
 // A secret: nothing typed is shown, and the answer line shows a fixed mask. Asks until
 // something is typed.
 std::string input_password(std::string_view prompt);
+
+// True when `error` is the prompts' "not a terminal", so that a caller who knows what was
+// being asked can say what to do instead.
+bool is_not_a_terminal(const Error& error);
 
 }  // namespace trovela::prompts

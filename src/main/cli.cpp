@@ -83,7 +83,41 @@ int report_usage_error(const CLI::App& app, const CLI::ParseError& error)
     return kUsageStatus;
 }
 
+// `trovela help [COMMAND...]`: the help of the program, or of the subcommand named.
+int print_help_topic(const CLI::App& app, const std::vector<std::string>& names)
+{
+    const CLI::App* topic = &app;
+    for (const std::string& name : names) {
+        const auto subcommands =
+            topic->get_subcommands([&](const CLI::App* sub) { return sub->get_name() == name; });
+        if (subcommands.empty()) {
+            const auto hint = nearest_suggestion(name, subcommand_suggestions());
+            std::cerr << fmt::format(
+                "error: unrecognized subcommand '{}'\n{}\nUsage: {}\n\n"
+                "For more information, try '--help'.\n",
+                name, hint ? *hint + "\n" : "", usage_of(app));
+            return kUsageStatus;
+        }
+        topic = subcommands.front();
+    }
+    // Through the formatter: App::help would show the help of the subcommand that was
+    // parsed, which is `help` itself.
+    const std::string path =
+        topic == &app ? kProgramName : fmt::format("{} {}", kProgramName, topic->get_name());
+    std::cout << topic->get_formatter()->make_help(topic, path, CLI::AppFormatMode::Normal);
+    return 0;
+}
+
 }  // namespace
+
+std::vector<Suggestion> subcommand_suggestions()
+{
+    std::vector<Suggestion> suggestions;
+    for (const char* name : kSubcommandNames) {
+        suggestions.push_back({name, fmt::format("Did you mean the command '{}'?", name)});
+    }
+    return suggestions;
+}
 
 ParseOutcome parse_cli(const std::vector<std::string>& args)
 {
@@ -110,6 +144,16 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
                    "Type of version bump (used with flavor shortcut)")
         ->type_name("SHORTCUT_BUMP_TYPE")
         ->capture_default_str();
+    app.add_flag("-B,--no-bump", cli.shortcut_no_bump,
+                 "Skip version bump (used with flavor shortcut)");
+    app.add_flag("-K,--no-build", cli.shortcut_no_build,
+                 "Skip build step (used with flavor shortcut)");
+    app.add_flag("-U,--no-upload", cli.shortcut_no_upload,
+                 "Skip upload step (used with flavor shortcut)");
+    app.add_flag("-N,--no-notify", cli.shortcut_no_notify,
+                 "Skip Discord notification (used with flavor shortcut)");
+    app.add_flag("-s,--sftp", cli.shortcut_sftp,
+                 "Force SFTP upload (skip Stowline even if configured; used with flavor shortcut)");
 
     BumpCommand bump;
     CLI::App* bump_app = add_subcommand(app, "bump", "Bump version in pubspec.yaml");
@@ -140,7 +184,9 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     CLI::App* notify_app = add_subcommand(app, "notify", "Send Discord notification");
     add_required_flavor(*notify_app, notify.flavor, "Flavor to report");
     notify_results.add(*notify_app, "-r,--results",
-                       "Upload results (JSON format, typically piped from upload command)",
+                       "Upload results (JSON format, typically piped from upload command): the "
+                       "JSON text, - to read it from standard input, or @FILE to read it from "
+                       "a file",
                        "RESULTS");
 
     RunCommand run;
@@ -172,7 +218,14 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     OptionalText sync_channel;
     CLI::App* sync_app = add_subcommand(app, "sync", "Sync version from Stowline remote");
     sync_channel.add(*sync_app, "-c,--channel", "Release channel to sync from", "CHANNEL");
-    sync_app->add_flag("-b,--bump", sync.bump, "Bump build number after syncing");
+    CLI::Option* sync_bump =
+        sync_app->add_flag("-b,--bump", sync.bump, "Bump build number after syncing");
+    bool sync_no_bump = false;
+    sync_app
+        ->add_flag("-B,--no-bump", sync_no_bump,
+                   "Do not bump the build number after syncing: take the remote version only "
+                   "when it is ahead, and change nothing otherwise")
+        ->excludes(sync_bump);
 
     InitCommand init;
     CLI::App* init_app =
@@ -197,21 +250,7 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     }
 
     if (help_app->parsed()) {
-        const CLI::App* topic = &app;
-        for (const std::string& name : help_topics) {
-            const auto subcommands = topic->get_subcommands(
-                [&](const CLI::App* sub) { return sub->get_name() == name; });
-            if (subcommands.empty()) {
-                std::cerr << fmt::format(
-                    "error: unrecognized subcommand '{}'\n\nUsage: {}\n\n"
-                    "For more information, try '--help'.\n",
-                    name, usage_of(app));
-                return kUsageStatus;
-            }
-            topic = subcommands.front();
-        }
-        std::cout << topic->help(topic == &app ? "" : kProgramName);
-        return 0;
+        return print_help_topic(app, help_topics);
     }
 
     cli.directory = directory.get();
@@ -240,7 +279,7 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
         cli.command = ValidateCommand{};
     } else if (sync_app->parsed()) {
         sync.channel = sync_channel.get();
-        sync.bump = true;
+        sync.bump = !sync_no_bump;
         cli.command = sync;
     } else if (init_app->parsed()) {
         cli.command = init;

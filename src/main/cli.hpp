@@ -1,10 +1,13 @@
 // The parsed command line.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "core/suggestion.hpp"
 
 namespace trovela {
 
@@ -30,6 +33,7 @@ struct UploadCommand {
 };
 struct NotifyCommand {
     std::string flavor;
+    // The JSON text itself, or "-" for standard input, or "@" and the path of a file.
     std::optional<std::string> results;
 };
 struct RunCommand {
@@ -48,7 +52,7 @@ struct FlavorsCommand {};
 struct ValidateCommand {};
 struct SyncCommand {
     std::optional<std::string> channel;
-    // Always true from the command line; only the interactive menu can ask for false.
+    // False with --no-bump (or when the interactive menu's question is answered no).
     bool bump = true;
 };
 struct InitCommand {
@@ -59,6 +63,11 @@ using CliCommand =
     std::variant<BumpCommand, BuildCommand, UploadCommand, NotifyCommand, RunCommand,
                  VersionCommand, FlavorsCommand, ValidateCommand, SyncCommand, InitCommand>;
 
+// The subcommands' names, the parser's own `help` among them.
+inline constexpr std::array<const char*, 11> kSubcommandNames = {
+    "bump",    "build",    "upload", "notify", "run", "version",
+    "flavors", "validate", "sync",   "init",   "help"};
+
 struct Cli {
     std::string config;
     std::optional<std::string> directory;
@@ -66,12 +75,21 @@ struct Cli {
     std::optional<std::string> flavor_shortcut;
     std::optional<std::string> shortcut_channel;
     std::string shortcut_bump_type = kDefaultBumpRequest;
+    // The skip options of `run`, for the flavor shortcut.
+    bool shortcut_no_bump = false;
+    bool shortcut_no_build = false;
+    bool shortcut_no_upload = false;
+    bool shortcut_no_notify = false;
+    bool shortcut_sftp = false;
     std::optional<CliCommand> command;
 };
 
 // Either the parsed command line, or the exit status when the parser has already answered
 // (help and version with 0 on standard output, a usage error with 2 on standard error).
 using ParseOutcome = std::variant<Cli, int>;
+
+// The subcommands as names a user may have meant by a mistyped word.
+std::vector<Suggestion> subcommand_suggestions();
 
 // Parses `args` (without the program name).
 ParseOutcome parse_cli(const std::vector<std::string>& args);

@@ -1,12 +1,69 @@
 // `trovela notify`: announces the current version in the configured Discord channels.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/error.hpp"
+#include "core/file.hpp"
 #include "discord/notify.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {
 
+namespace {
+
+// Far more than the results of any release; a larger input is no results list, and reading
+// it whole would only grow memory (an endless pipe, a device).
+constexpr size_t kMaxResultsBytes = 16 * 1024 * 1024;
+
+std::string read_standard_input()
+{
+    std::string content;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw_system_error(errno);
+        }
+        if (got == 0) {
+            return content;
+        }
+        if (content.size() + static_cast<size_t>(got) > kMaxResultsBytes) {
+            throw Error(fmt::format("more than {} MiB", kMaxResultsBytes / (1024 * 1024)));
+        }
+        content.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+// The JSON text that --results stands for: "-" reads standard input and "@FILE" the file,
+// so that the results need not pass through a shell's quoting; anything else is the text.
+std::string results_text(const std::string& argument)
+{
+    if (argument == "-") {
+        return with_context("Failed to read upload results from standard input",
+                            [] { return read_standard_input(); });
+    }
+    if (argument.starts_with('@')) {
+        const std::string path = argument.substr(1);
+        return with_context(fmt::format("Failed to read upload results from {}", path),
+                            [&] { return read_text_file(path); });
+    }
+    return argument;
+}
+
+}  // namespace
+
 void run_notify_command(const Config& config, const NotifyCommand& command)
 {
-    run_notify(config, command.flavor, command.results);
+    std::optional<std::string> results;
+    if (command.results) {
+        results = results_text(*command.results);
+    }
+    run_notify(config, command.flavor, results);
 }
 
 }  // namespace trovela

@@ -2,6 +2,8 @@
 // the flavor shortcut and `flavors`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
 #include "support/temp_dir.hpp"
@@ -198,6 +200,69 @@ TEST_F(Cli, VersionAndHelpAnswerOnStandardOutput)
     EXPECT_NE(
         run({"help", "upload"}).out.find("Force SFTP upload (skip Stowline even if configured)"),
         std::string::npos);
+}
+
+TEST_F(Cli, HelpCommandPrintsTheProgramsHelpOrTheNamedCommands)
+{
+    EXPECT_EQ(run({"help"}).out, run({"--help"}).out);
+    EXPECT_EQ(run({"help", "sync"}).out, run({"sync", "--help"}).out);
+
+    const RunResult result = run({"help", "uplaod"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind("error: unrecognized subcommand 'uplaod'\n"
+                               "Did you mean the command 'upload'?\n\nUsage: trovela",
+                               0),
+              0u)
+        << result.err;
+}
+
+TEST_F(Cli, MistypedNamesGetTheNearestCommandOrFlavor)
+{
+    dir.write("trovela.yaml", kConfig);
+    const struct {
+        std::vector<std::string> args;
+        std::string top;   // the error's first line
+        std::string hint;  // its second line; empty: none
+    } cases[] = {
+        {{"verison"}, "Unknown flavor 'verison'.", "Did you mean the command 'version'?"},
+        {{"VALIDATE"}, "Unknown flavor 'VALIDATE'.", "Did you mean the command 'validate'?"},
+        {{"prdo"}, "Unknown flavor 'prdo'.", "Did you mean the flavor 'prod'?"},
+        {{"Dev"}, "Unknown flavor 'Dev'.", "Did you mean the flavor 'dev'?"},
+        {{"Production"},
+         "Unknown flavor 'Production'.",
+         "Did you mean the flavor 'prod' (display name 'Production')?"},
+        {{"staging"}, "Unknown flavor 'staging'.", ""},
+        {{"x"}, "Unknown flavor 'x'.", ""},
+        {{"build", "-f", "Prod"},
+         "Flavor 'Prod' not found in config",
+         "Did you mean the flavor 'prod'?"},
+        {{"upload", "-f", "Producton"},
+         "Flavor 'Producton' not found in config",
+         "Did you mean the flavor 'prod' (display name 'Production')?"},
+        {{"build", "-f", "staging"}, "Flavor 'staging' not found in config", ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.status, 1) << c.args.back();
+        std::string expected = "Error: " + c.top;
+        if (c.top.starts_with("Unknown flavor")) {
+            expected += " Use 'trovela flavors' to see available flavors.";
+        }
+        expected += "\n";
+        if (!c.hint.empty()) {
+            expected += c.hint + "\n";
+        }
+        EXPECT_EQ(result.err, expected);
+    }
+
+    // No configuration to look flavors up in: a word near a command still gets its hint.
+    std::filesystem::remove(dir.path() / "trovela.yaml");
+    const RunResult result = run({"inti"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: Failed to load config from trovela.yaml\nDid you mean the command 'init'?\n"
+              "\nCaused by:\n    0: Failed to read config file: trovela.yaml\n"
+              "    1: No such file or directory\n");
 }
 
 TEST_F(Cli, InitRefusesToOverwriteWithoutForce)

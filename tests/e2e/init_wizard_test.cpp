@@ -448,7 +448,9 @@ TEST_F(InitWizard, FailsWithoutATerminalBeforeWritingAnything)
     run.env = {{"TROVELA_CONFIG", std::nullopt}};
     const testing::RunResult result = testing::run_trovela({"init", "--force"}, run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: not a terminal\n");
+    EXPECT_EQ(result.err,
+              "Error: not a terminal\nThe config wizard needs a terminal for its questions: "
+              "run 'trovela init' in one, or write trovela.yaml yourself.\n");
     EXPECT_EQ(result.out, "\n  trovela Config Wizard  \n\n");
     EXPECT_EQ(dir.read("trovela.yaml"), "keep: me\n");
 
@@ -457,7 +459,9 @@ TEST_F(InitWizard, FailsWithoutATerminalBeforeWritingAnything)
     options.stderr_file = dir.path() / "err.txt";
     PtySession session({"-c", "other.yaml", "init"}, options);
     EXPECT_EQ(session.wait(), 1);
-    EXPECT_EQ(dir.read("err.txt"), "Error: not a terminal\n");
+    EXPECT_EQ(dir.read("err.txt"),
+              "Error: not a terminal\nThe config wizard needs a terminal for its questions: "
+              "run 'trovela init' in one, or write other.yaml yourself.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "other.yaml"));
 }
 

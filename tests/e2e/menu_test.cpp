@@ -1,6 +1,8 @@
 // `trovela` without arguments at a terminal: the first-run path and the menu of tasks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/git_repo.hpp"
 #include "support/pty_session.hpp"
 #include "support/run_binary.hpp"
@@ -153,7 +155,18 @@ TEST_F(Menu, FailsBeforeAnyPromptWhenConfigurationOrTerminalIsMissing)
     dir.write("trovela.yaml", kConfig);
     result = testing::run_trovela({}, run_options);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: not a terminal\n");
+    EXPECT_EQ(result.err,
+              "Error: not a terminal\nThe menu needs a terminal; without one, name the task on "
+              "the command line, for example 'trovela FLAVOR' or 'trovela run -f FLAVOR' "
+              "('trovela --help' lists every command).\n");
+
+    // Without a configuration the menu would start the wizard.
+    std::filesystem::remove(dir.path() / "trovela.yaml");
+    result = testing::run_trovela({}, run_options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Error: not a terminal\nThe config wizard needs a terminal for its questions: "
+              "run 'trovela init' in one, or write trovela.yaml yourself.\n");
 }
 
 }  // namespace

@@ -42,11 +42,12 @@ protected:
                                     list.empty() ? "    []\n" : list, extra));
     }
 
-    RunResult notify(std::vector<std::string> extra_args = {})
+    RunResult notify(std::vector<std::string> extra_args = {},
+                     const std::filesystem::path& stdin_file = {})
     {
         std::vector<std::string> args = {"notify", "-f", "prod"};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
-        RunResult result = m_project.run(args);
+        RunResult result = m_project.run(args, {}, stdin_file);
         EXPECT_THAT(result.out + result.err, Not(HasSubstr(std::string(testing::kWebhookToken))));
         return result;
     }
@@ -79,6 +80,57 @@ TEST_F(NotifyCommand, AnnouncesTheReleaseAndRecordsTheNotifiedCommit)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(m_sink.message_fields(2),
               (std::vector<std::string>{"Version: 2.1.0+7", "Build: 7", "Flavor: PROD"}));
+}
+
+TEST_F(NotifyCommand, ResultsAreReadFromStandardInputOrAFile)
+{
+    configure({"team"});
+    m_project.write("results.json", R"([["a.apk","/srv/a.apk",null,"x86_64",false,"Disk full"]])");
+    const std::filesystem::path results_file = m_project.path() / "results.json";
+    struct Case {
+        std::vector<std::string> args;
+        std::filesystem::path stdin_file;
+    };
+    const std::vector<Case> cases = {
+        {{"--results", "-"}, results_file},
+        {{"-r", "@results.json"}, {}},
+        {{"--results", "@" + results_file.string()}, {}},
+    };
+    size_t message = 0;
+    for (const Case& c : cases) {
+        const RunResult result = notify(c.args, c.stdin_file);
+        EXPECT_EQ(result.status, 0) << c.args.back() << result.err;
+        EXPECT_EQ(m_sink.message_fields(message++).back(), "Error (x86_64): ❌ Disk full")
+            << c.args.back();
+    }
+
+    const struct {
+        std::vector<std::string> args;
+        std::filesystem::path stdin_file;
+        std::string err;
+    } failures[] = {
+        {{"--results", "@missing.json"},
+         {},
+         "Error: Failed to read upload results from missing.json\n\nCaused by:\n"
+         "    No such file or directory\n"},
+        {{"--results", "-"},
+         "/dev/zero",
+         "Error: Failed to read upload results from standard input\n\nCaused by:\n"
+         "    more than 16 MiB\n"},
+        // Nothing piped in: no results list at all.
+        {{"--results", "-"},
+         {},
+         "Error: parse error at line 1, column 1: syntax error while parsing value - unexpected "
+         "end "
+         "of input"},
+    };
+    for (const auto& c : failures) {
+        const RunResult result = notify(c.args, c.stdin_file);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_THAT(result.err, ::testing::StartsWith(c.err));
+    }
+    EXPECT_EQ(m_sink.requests().size(), message);
 }
 
 TEST_F(NotifyCommand, FailedPostsShowTheMaskedUrlAndRecordNothing)

@@ -210,16 +210,26 @@ TEST_F(RunPipeline, SkippedAndUnconfiguredStepsPrintNothing)
          {"run", "-f", "prod", "--no-bump", "--no-build", "--no-upload", "--no-notify"},
          std::string(kBanner) + kCompleted,
          0},
+        // The flavor shortcut takes the same skip options.
+        {all_sections,
+         {"prod", "--no-bump", "--no-build", "--no-upload", "--no-notify"},
+         std::string(kBanner) + kCompleted,
+         0},
+        {all_sections, {"prod", "-B", "-K", "-U", "-N"}, std::string(kBanner) + kCompleted, 0},
         // Forced SFTP without an SFTP section: the upload step is skipped silently.
         {all_sections,
          {"run", "-f", "prod", "--no-bump", "--no-build", "--sftp"},
          std::string(kBanner) + "→ Sending notification...\n  ✓ Notification sent!\n" + kCompleted,
          1},
+        {all_sections,
+         {"prod", "-B", "-K", "-s"},
+         std::string(kBanner) + "→ Sending notification...\n  ✓ Notification sent!\n" + kCompleted,
+         2},
         // No discord section, or no webhook in it: no notification lines.
         {stowline_section() + "discord:\n  webhooks: []\n",
          {"run", "-f", "prod", "--no-bump", "--no-build", "--no-upload"},
          std::string(kBanner) + kCompleted,
-         1},
+         2},
     };
     for (const Case& c : cases) {
         configure(c.sections);

@@ -187,6 +187,38 @@ TEST_F(StowlineCommands, SyncTakesTheServersVersionAndBumpsIt)
     EXPECT_EQ(server.requests().back().query_value("channel"), "alpha");
 }
 
+TEST_F(StowlineCommands, SyncNoBumpTakesTheRemoteVersionAndRaisesNothing)
+{
+    configure();
+    constexpr const char* kFetching = "→ Fetching latest version from Stowline...\n";
+    server.set_latest(Reply::json(
+        200, R"({"version": "1.3.0", "build": 2, "versionString": "1.3.0+2", "channel": "beta"})"));
+    RunResult result = run({"sync", "--no-bump"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(kFetching) +
+                              "  → Remote: 1.3.0+2 (beta)\n"
+                              "  → Local:  1.2.3+45\n"
+                              "  ✓ Synced: 1.2.3+45 → 1.3.0+2\n");
+    EXPECT_EQ(project.read("pubspec.yaml"), "name: myapp\nversion: 1.3.0+2\n");
+
+    result = run({"sync", "-B"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(kFetching) +
+                              "  → Remote: 1.3.0+2 (beta)\n"
+                              "  → Local:  1.3.0+2\n"
+                              "  ✓ Local version is up to date\n");
+
+    server.set_latest(Reply::json(404, testing::api_error_body("NOT_FOUND", "none")));
+    result = run({"sync", "--no-bump"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(kFetching) + "  ⚠ No remote releases found\n");
+    EXPECT_EQ(project.read("pubspec.yaml"), "name: myapp\nversion: 1.3.0+2\n");
+
+    result = run({"sync", "--bump", "--no-bump"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+}
+
 TEST_F(StowlineCommands, SyncWithoutAStowlineSectionFails)
 {
     project.write("trovela.yaml", "project:\n  name: myapp\n");

@@ -2,10 +2,12 @@
 
 namespace trovela::testing {
 
-RunResult E2eProject::run(const std::vector<std::string>& args, const EnvChanges& env) const
+RunResult E2eProject::run(const std::vector<std::string>& args, const EnvChanges& env,
+                          const std::filesystem::path& stdin_file) const
 {
     RunOptions options;
     options.directory = path();
+    options.stdin_file = stdin_file;
     options.env = {{"TROVELA_CONFIG", std::nullopt},
                    {"HOME", (m_dir.path() / "home").string()},
                    {"XDG_CONFIG_HOME", std::nullopt},

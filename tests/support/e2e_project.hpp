@@ -18,8 +18,10 @@ class E2eProject {
 public:
     using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-    // Runs trovela in the project folder, without a terminal and without colour.
-    RunResult run(const std::vector<std::string>& args, const EnvChanges& env = {}) const;
+    // Runs trovela in the project folder, without a terminal and without colour; standard
+    // input reads `stdin_file` (empty: /dev/null).
+    RunResult run(const std::vector<std::string>& args, const EnvChanges& env = {},
+                  const std::filesystem::path& stdin_file = {}) const;
 
     [[nodiscard]] std::filesystem::path path() const { return m_dir.path() / "project"; }
     [[nodiscard]] const TempDir& dir() const { return m_dir; }

@@ -103,6 +103,8 @@ RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& op
     const std::vector<char*> envp = pointers(env_texts);
     const std::string binary = argv_texts.front();
     const std::string folder = options.directory.string();
+    const std::string input =
+        options.stdin_file.empty() ? "/dev/null" : options.stdin_file.string();
 
     int out_pipe[2];
     int err_pipe[2];
@@ -117,8 +119,8 @@ RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& op
         if (options.own_process_group) {
             ::setpgid(0, 0);
         }
-        const int null_fd = ::open("/dev/null", O_RDONLY);
-        if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 ||
+        const int input_fd = ::open(input.c_str(), O_RDONLY);
+        if (input_fd < 0 || ::dup2(input_fd, STDIN_FILENO) < 0 ||
             ::dup2(out_pipe[1], STDOUT_FILENO) < 0 || ::dup2(err_pipe[1], STDERR_FILENO) < 0 ||
             (!folder.empty() && ::chdir(folder.c_str()) != 0)) {
             ::_exit(126);

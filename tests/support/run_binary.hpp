@@ -30,6 +30,8 @@ struct RunOptions {
     std::filesystem::path directory;  // empty: the test's current folder
     // Variables to set (value) or remove (nullopt) in the test's own environment.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    // The file standard input reads; empty: /dev/null.
+    std::filesystem::path stdin_file;
     // Starts the binary in a process group of its own, as a shell starts a job.
     bool own_process_group = false;
     // Called on a separate thread with the process id while the binary runs.
@@ -39,7 +41,7 @@ struct RunOptions {
 // The binary under test (TROVELA_BIN, set by CTest).
 std::filesystem::path trovela_binary();
 
-// Runs trovela with `args`, standard input from /dev/null, and waits for it.
+// Runs trovela with `args` and waits for it.
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace trovela::testing
