@@ -140,13 +140,13 @@ void verify_host_key(const SshSession& session, const KnownHostsFile& known_host
         fmt::format("The server offered the {} key {}", type.name, fingerprint(session.get()));
     // Checked first: a line that accepts the key does not outweigh its revocation.
     if (const auto line = revoked_key_line(known_hosts.text, std::string_view(key, key_length))) {
-        throw Error(
-            failed + ": the host key has been revoked",
-            fmt::format("{}, which line {} of {} marks as revoked (@revoked). The key "
-                        "must not be trusted; it may have been stolen. Do not connect "
-                        "until the server's administrator has replaced it, then add the "
-                        "new key with: {}",
-                        offered, *line, known_hosts.path.string(), keyscan_command(host, port)));
+        throw Error(failed + ": the host key has been revoked",
+                    fmt::format("{}, which line {} of {} marks as revoked (@revoked). The key "
+                                "must not be trusted; it may have been stolen. Do not connect "
+                                "until the server's administrator has replaced it, then add the "
+                                "new key with: {}",
+                                offered, *line, known_hosts.path.string(),
+                                keyscan_command(host, port, known_hosts.path)));
     }
 
     const KnownHosts hosts(libssh2_knownhost_init(session.get()));

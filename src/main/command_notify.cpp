@@ -50,7 +50,7 @@ std::string results_text(const std::string& argument)
     if (argument.starts_with('@')) {
         const std::string path = argument.substr(1);
         return with_context(fmt::format("Failed to read upload results from {}", path),
-                            [&] { return read_text_file(path); });
+                            [&] { return read_text_file(path, kMaxResultsBytes); });
     }
     return argument;
 }

@@ -355,8 +355,10 @@ TEST_F(ChunkedUpload, APipeOrADeviceFailsItsArtifactWithoutBlocking)
     const std::vector<ServerUploadResult> results =
         upload({{fifo.string(), "pipe.apk"}, {"/dev/zero", "zero.apk"}, artifact("ok.apk", "ok")});
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].error, "Failed to open file: " + fifo.string());
-    EXPECT_EQ(results[1].error, "Failed to open file: /dev/zero");
+    EXPECT_EQ(results[0].error, "Failed to open file: " + fifo.string() +
+                                    ": Not a regular file: a named pipe (FIFO)");
+    EXPECT_EQ(results[1].error,
+              "Failed to open file: /dev/zero: Not a regular file: a character device");
     EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
     EXPECT_EQ(server.stored_files().size(), 1u);
 }

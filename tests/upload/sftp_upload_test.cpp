@@ -79,8 +79,10 @@ TEST_F(SftpUpload, APipeOrADeviceFailsItsFileWithoutBlocking)
     const auto results = upload_via_sftp(
         settings(), {{fifo.string(), "pipe.apk"}, {"/dev/zero", "zero.apk"}, {app, "app.apk"}}, {});
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].error, "Not a regular file: a named pipe (FIFO)");
-    EXPECT_EQ(results[1].error, "Not a regular file: a character device");
+    EXPECT_EQ(results[0].error, "Failed to upload " + fifo.string() +
+                                    " to pipe.apk: Not a regular file: a named pipe (FIFO)");
+    EXPECT_EQ(results[1].error,
+              "Failed to upload /dev/zero to zero.apk: Not a regular file: a character device");
     EXPECT_TRUE(results[2].success) << results[2].error.value_or("");
     EXPECT_EQ(remote_names(), std::set<std::string>{"app.apk"});
 }
