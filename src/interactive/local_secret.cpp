@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +80,6 @@ bool blank(std::string_view line)
 
 using Entries = std::vector<std::pair<YAML::Node, YAML::Node>>;
 
-bool same(const YAML::Node& a, const YAML::Node& b);
-
 // The entries of a mapping other than `skipped`; none for anything but a mapping.
 Entries entries_without(const YAML::Node& map, std::optional<std::string_view> skipped)
 {
@@ -94,29 +94,50 @@ Entries entries_without(const YAML::Node& map, std::optional<std::string_view> s
     return kept;
 }
 
-bool same_entries(const Entries& a, const Entries& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!same(a[i].first, b[i].first) || !same(a[i].second, b[i].second)) {
+// Compares two documents: same values, same tags, same order. A pair of lists or mappings
+// found equal is remembered, so that aliases, which may share one node many times over, do
+// not make the comparison walk every path through them.
+class Comparison {
+public:
+    bool same(const YAML::Node& a, const YAML::Node& b)
+    {
+        if (a.Type() != b.Type()) {
             return false;
         }
+        if (a.IsScalar()) {
+            return a.Scalar() == b.Scalar() && a.Tag() == b.Tag();
+        }
+        if (!a.IsSequence() && !a.IsMap()) {
+            return true;
+        }
+        if (known_equal(a, b)) {
+            return true;
+        }
+        const bool equal = a.IsSequence() ? same_items(a, b)
+                                          : same_entries(entries_without(a, std::nullopt),
+                                                         entries_without(b, std::nullopt));
+        if (equal) {
+            m_equal[{a.Mark().pos, b.Mark().pos}].emplace_back(a, b);
+        }
+        return equal;
     }
-    return true;
-}
 
-// Same values, same tags, same order.
-bool same(const YAML::Node& a, const YAML::Node& b)
-{
-    if (a.Type() != b.Type()) {
-        return false;
+    bool same_entries(const Entries& a, const Entries& b)
+    {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!same(a[i].first, b[i].first) || !same(a[i].second, b[i].second)) {
+                return false;
+            }
+        }
+        return true;
     }
-    if (a.IsScalar()) {
-        return a.Scalar() == b.Scalar() && a.Tag() == b.Tag();
-    }
-    if (a.IsSequence()) {
+
+private:
+    bool same_items(const YAML::Node& a, const YAML::Node& b)
+    {
         if (a.size() != b.size()) {
             return false;
         }
@@ -127,8 +148,18 @@ bool same(const YAML::Node& a, const YAML::Node& b)
         }
         return true;
     }
-    return same_entries(entries_without(a, std::nullopt), entries_without(b, std::nullopt));
-}
+
+    bool known_equal(const YAML::Node& a, const YAML::Node& b) const
+    {
+        // yaml-cpp has no hashable node identity; the start positions narrow the candidates.
+        const auto bucket = m_equal.find({a.Mark().pos, b.Mark().pos});
+        return bucket != m_equal.end() &&
+               std::any_of(bucket->second.begin(), bucket->second.end(),
+                           [&](const auto& pair) { return pair.first.is(a) && pair.second.is(b); });
+    }
+
+    std::map<std::pair<int, int>, std::vector<std::pair<YAML::Node, YAML::Node>>> m_equal;
+};
 
 // True when `after` holds `password` as upload.password and everything of `before` else.
 bool only_password_changed(const YAML::Node& before, const YAML::Node& after,
@@ -139,11 +170,13 @@ bool only_password_changed(const YAML::Node& before, const YAML::Node& after,
     }
     const YAML::Node upload_before = yaml::member(before, "upload");
     const YAML::Node upload_after = yaml::member(after, "upload");
+    Comparison comparison;
     return upload_after.IsMap() &&
            yaml::as_text(yaml::member(upload_after, "password")) == std::string(password) &&
-           same_entries(entries_without(before, "upload"), entries_without(after, "upload")) &&
-           same_entries(entries_without(upload_before, "password"),
-                        entries_without(upload_after, "password"));
+           comparison.same_entries(entries_without(before, "upload"),
+                                   entries_without(after, "upload")) &&
+           comparison.same_entries(entries_without(upload_before, "password"),
+                                   entries_without(upload_after, "password"));
 }
 
 // The file's text with the password set, changed only on the lines that hold it.

@@ -61,6 +61,17 @@ TEST(StoreUploadPassword, ChangesOnlyThePasswordLinesOfAnExistingFile)
     }
 }
 
+TEST(StoreUploadPassword, AFileOfNestedAliasesIsComparedOnce)
+{
+    const TempDir dir;
+    const auto path = dir.path() / "local.yaml";
+    std::filesystem::copy_file(std::filesystem::path(TROVELA_SOURCE_DIR) /
+                                   "tests/config/fixtures/nested_aliases.local.yaml",
+                               path);
+    store_upload_password(path, "s3cret");
+    EXPECT_NE(dir.read("local.yaml").find("  password: s3cret\n"), std::string::npos);
+}
+
 TEST(StoreUploadPassword, LeavesAFileItCannotSafelyChangeAlone)
 {
     const std::pair<const char*, const char*> cases[] = {
