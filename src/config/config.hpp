@@ -29,12 +29,20 @@ inline constexpr std::string_view kDefaultStowlineChannel = "stable";
 inline constexpr std::uint64_t kDefaultChunkSize = 10485760;  // 10 MiB
 inline constexpr bool kDefaultCreateAsDraft = false;
 
+// The placeholders of `output_naming`, in the order the artifact naming replaces them:
+// {stem} last, so that a file's own name is never read as a placeholder.
+inline constexpr std::string_view kNamingPlaceholders[] = {
+    "{name}",   "{bundle_id}", "{version}", "{semver}", "{build}",
+    "{flavor}", "{arch}",      "{ext}",     "{stem}",
+};
+
 struct ProjectConfig {
     std::string name;
     std::optional<std::string> bundle_id;
     std::string type{kDefaultProjectType};
     std::optional<std::string> download_base_url;
-    // Template of the remote file name of each artifact; also read from `apk_naming`.
+    // Template of the remote file name of each artifact (kNamingPlaceholders); also read from
+    // `apk_naming`.
     std::string output_naming{kDefaultOutputNaming};
 };
 

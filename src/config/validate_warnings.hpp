@@ -8,12 +8,6 @@
 
 namespace trovela {
 
-// The naming template's placeholders, as the artifact naming replaces them.
-inline constexpr std::string_view kNamingPlaceholders[] = {
-    "{name}",   "{bundle_id}", "{version}", "{semver}", "{build}",
-    "{flavor}", "{arch}",      "{ext}",     "{stem}",
-};
-
 // Each function prints one "⚠" line per finding to standard output and nothing else.
 
 // `${VAR}` references of the files that stayed as written because the variable is unset

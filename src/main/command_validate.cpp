@@ -13,10 +13,6 @@ namespace trovela {
 
 namespace {
 
-// The type names that the built-in handling knows by name (builtin_version_file and
-// builtin_updates_installer_scripts); every other name needs a definition file.
-constexpr std::string_view kBuiltinTypes[] = {"flutter", "cargo", "cargo+iss", "cargo-iss"};
-
 // The names of the definition files in the type folders, user folder first.
 std::vector<std::string> defined_types(const TypeFolders& folders)
 {
@@ -45,8 +41,8 @@ std::vector<std::string> defined_types(const TypeFolders& folders)
 ProjectTypeFacts project_type_facts(std::string_view type)
 {
     ProjectTypeFacts facts{std::string(builtin_version_file(type)), true, {}};
-    if (std::find(std::begin(kBuiltinTypes), std::end(kBuiltinTypes), type) !=
-        std::end(kBuiltinTypes)) {
+    if (std::find(std::begin(kBuiltinTypeNames), std::end(kBuiltinTypeNames), type) !=
+        std::end(kBuiltinTypeNames)) {
         return facts;
     }
     // Looked up as the definition loader looks it up.
@@ -58,7 +54,7 @@ ProjectTypeFacts project_type_facts(std::string_view type)
         return facts;
     }
     facts.known = false;
-    facts.known_types.assign(std::begin(kBuiltinTypes), std::end(kBuiltinTypes));
+    facts.known_types.assign(std::begin(kBuiltinTypeNames), std::end(kBuiltinTypeNames));
     for (std::string& name : defined_types(folders)) {
         facts.known_types.push_back(std::move(name));
     }

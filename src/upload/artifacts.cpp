@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include "core/console.hpp"
@@ -122,21 +123,21 @@ std::string render_remote_name(std::string_view naming_template, std::string_vie
 {
     const std::optional<std::string_view> extension = extension_of(path);
     const std::string build = version.build ? std::to_string(*version.build) : "0";
-    // {stem} comes last, so that the file's own name is never read as a placeholder.
-    const std::array<std::pair<std::string_view, std::string>, 9> replacements = {{
-        {"{name}", std::string(project_name)},
-        {"{bundle_id}", bundle_id.value_or(std::string(project_name))},
-        {"{version}", version_text(version)},
-        {"{semver}", semver_text(version)},
-        {"{build}", build},
-        {"{flavor}", std::string(flavor)},
-        {"{arch}", std::string(architecture)},
-        {"{ext}", std::string(extension.value_or(""))},
-        {"{stem}", std::string(stem_of(path))},
-    }};
+    // One value per placeholder of kNamingPlaceholders, in its order.
+    const std::array<std::string, std::size(kNamingPlaceholders)> values = {
+        std::string(project_name),
+        bundle_id.value_or(std::string(project_name)),
+        version_text(version),
+        semver_text(version),
+        build,
+        std::string(flavor),
+        std::string(architecture),
+        std::string(extension.value_or("")),
+        std::string(stem_of(path)),
+    };
     std::string name(naming_template);
-    for (const auto& [placeholder, value] : replacements) {
-        name = replace_all(name, placeholder, value);
+    for (size_t i = 0; i < values.size(); ++i) {
+        name = replace_all(name, kNamingPlaceholders[i], values[i]);
     }
     if (!contains(naming_template, "{ext}") && extension) {
         const std::string suffix = "." + std::string(*extension);

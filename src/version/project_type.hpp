@@ -71,6 +71,11 @@ ProjectType load_project_type(std::string_view name);
 std::optional<ProjectType> try_load_project_type(std::string_view name, const TypeFolders& folders);
 std::optional<ProjectType> try_load_project_type(std::string_view name);
 
+// The type names the built-in handling knows; every other name needs a definition file (and
+// is read as a Flutter project when there is none).
+inline constexpr std::string_view kBuiltinTypeNames[] = {"flutter", "cargo", "cargo+iss",
+                                                         "cargo-iss"};
+
 // Built-in handling by exact type name: "Cargo.toml" / "cargo" for "cargo", "cargo+iss" and
 // "cargo-iss"; "pubspec.yaml" / "pubspec" for every other name.
 std::string_view builtin_version_file(std::string_view type_name);
