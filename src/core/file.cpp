@@ -17,6 +17,7 @@
 #include "core/error.hpp"
 #include "core/fd.hpp"
 #include "core/interrupt.hpp"
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 
 namespace fs = std::filesystem;
@@ -123,33 +124,17 @@ std::optional<std::string> check_regular_file(int fd)
     return not_regular_text(info.st_mode);
 }
 
-std::string size_limit_text(std::size_t bytes)
+// Reads `fd` to its end; more than `max_bytes` is an error that names `what`, the limit and
+// the `kind` of input it is fit for.
+static std::string read_up_to(int fd, std::size_t max_bytes, std::string_view what,
+                              std::string_view kind)
 {
-    constexpr std::size_t kKiB = 1024;
-    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
-        return fmt::format("{} MiB", bytes / (kKiB * kKiB));
-    }
-    if (bytes >= kKiB && bytes % kKiB == 0) {
-        return fmt::format("{} KiB", bytes / kKiB);
-    }
-    return fmt::format("{} bytes", bytes);
-}
-
-std::string read_file(const fs::path& path, std::size_t max_bytes)
-{
-    const Fd fd = open_without_blocking(path);
-    if (!fd) {
-        throw_system_error(errno);
-    }
-    if (const auto problem = check_regular_file(fd.get())) {
-        throw Error(*problem);
-    }
     std::string content;
     char buffer[65536];
     while (true) {
-        // One byte past the limit tells a file of exactly the limit from a larger one.
+        // One byte past the limit tells an input of exactly the limit from a larger one.
         const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
-        const ssize_t got = ::read(fd.get(), buffer, wanted);
+        const ssize_t got = ::read(fd, buffer, wanted);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -161,10 +146,27 @@ std::string read_file(const fs::path& path, std::size_t max_bytes)
         }
         content.append(buffer, static_cast<size_t>(got));
         if (content.size() > max_bytes) {
-            throw Error(fmt::format("File is larger than {}, the limit for this kind of file",
-                                    size_limit_text(max_bytes)));
+            throw Error(fmt::format("{} is larger than {}, the limit for this kind of {}", what,
+                                    size_limit_text(max_bytes), kind));
         }
     }
+}
+
+std::string read_file(const fs::path& path, std::size_t max_bytes)
+{
+    const Fd fd = open_without_blocking(path);
+    if (!fd) {
+        throw_system_error(errno);
+    }
+    if (const auto problem = check_regular_file(fd.get())) {
+        throw Error(*problem);
+    }
+    return read_up_to(fd.get(), max_bytes, "File", "file");
+}
+
+std::string read_standard_input(std::size_t max_bytes)
+{
+    return read_up_to(STDIN_FILENO, max_bytes, "Standard input", "input");
 }
 
 std::string read_text_file(const fs::path& path, std::size_t max_bytes)

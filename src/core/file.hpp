@@ -45,8 +45,9 @@ std::string read_file(const std::filesystem::path& path, std::size_t max_bytes);
 // read failure with the message "stream did not contain valid UTF-8".
 std::string read_text_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-// A byte count as limits are shown: "4 MiB", "64 KiB", "100 bytes".
-std::string size_limit_text(std::size_t bytes);
+// Reads standard input to its end, at most `max_bytes` (an endless pipe is an error, not a
+// growing buffer).
+std::string read_standard_input(std::size_t max_bytes);
 
 // Replaces the file at `path` with `content` so that a reader sees either the old or the
 // new file, never a part: the bytes go to a temporary file in the same folder, which is

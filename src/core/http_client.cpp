@@ -156,19 +156,6 @@ int seek_part(void* arg, curl_off_t offset, int origin)
     return CURL_SEEKFUNC_OK;
 }
 
-// "4 MiB" for a limit of 4194304 bytes.
-std::string size_text(std::size_t bytes)
-{
-    constexpr std::size_t kKiB = 1024;
-    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
-        return fmt::format("{} MiB", bytes / (kKiB * kKiB));
-    }
-    if (bytes >= kKiB && bytes % kKiB == 0) {
-        return fmt::format("{} KiB", bytes / kKiB);
-    }
-    return fmt::format("{} bytes", bytes);
-}
-
 // What arrives while a request runs.
 struct Incoming {
     std::vector<Header> headers;
@@ -487,7 +474,7 @@ Response CurlTransport::send(const Request& request)
     if (incoming.body_too_large) {
         throw failure(request, Stage::response_body,
                       fmt::format("The response body is larger than the limit of {}",
-                                  size_text(request.max_body_size)));
+                                  size_limit_text(request.max_body_size)));
     }
     if (code != CURLE_OK) {
         throw failure(request, incoming.headers_complete ? Stage::response_body : Stage::request,

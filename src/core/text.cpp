@@ -1,6 +1,8 @@
 // Small text helpers shared by the readers and writers.
 #include "core/text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -228,6 +230,18 @@ std::string_view utf8_prefix_characters(std::string_view text, size_t max_charac
         ++characters;
     }
     return text;
+}
+
+std::string size_limit_text(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return fmt::format("{} MiB", bytes / (kKiB * kKiB));
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return fmt::format("{} KiB", bytes / kKiB);
+    }
+    return fmt::format("{} bytes", bytes);
 }
 
 }  // namespace trovela

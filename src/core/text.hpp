@@ -37,6 +37,9 @@ std::string_view trim_spaces_and_tabs(std::string_view text);
 // specially, else in single quotes.
 std::string shell_word(std::string_view text);
 
+// A byte count as limits are shown: "4 MiB", "64 KiB", "100 bytes".
+std::string size_limit_text(std::size_t bytes);
+
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 

@@ -1,8 +1,5 @@
 // `trovela notify`: announces the current version in the configured Discord channels.
 #include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "core/error.hpp"
 #include "core/file.hpp"
@@ -17,35 +14,13 @@ namespace {
 // it whole would only grow memory (an endless pipe, a device).
 constexpr size_t kMaxResultsBytes = 16 * 1024 * 1024;
 
-std::string read_standard_input()
-{
-    std::string content;
-    char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw_system_error(errno);
-        }
-        if (got == 0) {
-            return content;
-        }
-        if (content.size() + static_cast<size_t>(got) > kMaxResultsBytes) {
-            throw Error(fmt::format("more than {} MiB", kMaxResultsBytes / (1024 * 1024)));
-        }
-        content.append(buffer, static_cast<size_t>(got));
-    }
-}
-
 // The JSON text that --results stands for: "-" reads standard input and "@FILE" the file,
 // so that the results need not pass through a shell's quoting; anything else is the text.
 std::string results_text(const std::string& argument)
 {
     if (argument == "-") {
         return with_context("Failed to read upload results from standard input",
-                            [] { return read_standard_input(); });
+                            [] { return read_standard_input(kMaxResultsBytes); });
     }
     if (argument.starts_with('@')) {
         const std::string path = argument.substr(1);

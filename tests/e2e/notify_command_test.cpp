@@ -116,7 +116,7 @@ TEST_F(NotifyCommand, ResultsAreReadFromStandardInputOrAFile)
         {{"--results", "-"},
          "/dev/zero",
          "Error: Failed to read upload results from standard input\n\nCaused by:\n"
-         "    more than 16 MiB\n"},
+         "    Standard input is larger than 16 MiB, the limit for this kind of input\n"},
         // Nothing piped in: no results list at all.
         {{"--results", "-"},
          {},
