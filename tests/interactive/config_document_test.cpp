@@ -120,6 +120,55 @@ TEST(ConfigDocument, ReadsBackThroughTheLoaderAsTheSameValues)
     }
 }
 
+// The wizard's own files are compared byte for byte end to end; the release-server section,
+// defaults and a flavor's env are never written there.
+TEST(ConfigDocument, WritesEveryKeyInTheOrderOfItsSection)
+{
+    Config config;
+    config.project.name = "A";
+    FlavorConfig flavor;
+    flavor.env = {{"MODE", "release"}};
+    config.flavors.emplace_back("p", flavor);
+    config.stowline = StowlineConfig{};
+    config.stowline->platform = "android";
+    config.discord = DiscordConfig{};
+    config.git = GitConfig{};
+    EXPECT_EQ(render_config_file(config), std::string(kConfigFileHeader) + R"(project:
+  name: A
+  bundle_id: null
+  type: flutter
+  download_base_url: null
+  output_naming: '{name}-{version}-{arch}-{flavor}.apk'
+flavors:
+  p:
+    display_name: null
+    build_commands: []
+    single_apk: false
+    output_paths: []
+    env:
+      MODE: release
+upload: null
+stowline:
+  api_url: ''
+  api_key: ''
+  channel: stable
+  platform: android
+  chunk_size: 10485760
+  create_as_draft: false
+  changelog_template: null
+discord:
+  webhooks: []
+  embed_color: 3066993
+  embed_title: Build Uploaded!
+  include_commits: false
+git:
+  enabled: true
+  build_cache: .trovela_cache
+  auto_commit_bump: false
+  bump_commit_message: 'chore: bump version to {version}'
+)");
+}
+
 TEST(WizardFlavor, QuotesAFlavorNameThatTheShellWouldReadAsMore)
 {
     const FlavorConfig plain = wizard_flavor("qa_2.x-b", "flutter", OutputKind::split_apk);
