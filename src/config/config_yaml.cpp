@@ -1,8 +1,10 @@
-// Reading the configuration document into Config, strictly.
+// Reading the configuration document into Config, strictly, key by key as the field tables
+// describe them.
 #include "config/config_yaml.hpp"
 
 #include <limits>
 
+#include "config/config_fields.hpp"
 #include "config/expanded_document.hpp"
 #include "config/yaml_values.hpp"
 
@@ -10,21 +12,71 @@ namespace trovela {
 
 namespace {
 
-constexpr std::uint64_t kMaxPort = std::numeric_limits<std::uint16_t>::max();
-constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-
-ProjectConfig parse_project(const YAML::Node& node)
+// Each value is read by the type of its member. An absent key keeps the member's default;
+// null counts as absent for text, lists and mappings, but not for booleans and integers,
+// which must be given as such when the key is there.
+void read_value(const YAML::Node& node, const std::string& path, bool required, std::string& target)
 {
-    const yaml::MapReader map(node, "project");
-    ProjectConfig project;
-    project.name = map.required_text("name");
-    project.bundle_id = map.optional_text("bundle_id");
-    project.type = map.optional_text("type").value_or(std::string(kDefaultProjectType));
-    project.download_base_url = map.optional_text("download_base_url");
-    project.output_naming = map.optional_text("output_naming", {"apk_naming"})
-                                .value_or(std::string(kDefaultOutputNaming));
-    return project;
+    if (required || yaml::is_set(node)) {
+        target = yaml::read_text(node, path);
+    }
+}
+
+void read_value(const YAML::Node& node, const std::string& path, bool /*required*/,
+                std::optional<std::string>& target)
+{
+    if (yaml::is_set(node)) {
+        target = yaml::read_text(node, path);
+    }
+}
+
+void read_value(const YAML::Node& node, const std::string& path, bool required,
+                std::vector<std::string>& target)
+{
+    if (required || node.IsDefined()) {
+        target = yaml::read_text_list(node, path);
+    }
+}
+
+void read_value(const YAML::Node& node, const std::string& path, bool required, TextMap& target)
+{
+    if (required || yaml::is_set(node)) {
+        target = yaml::read_text_map(node, path);
+    }
+}
+
+void read_value(const YAML::Node& node, const std::string& path, bool /*required*/, bool& target)
+{
+    if (node.IsDefined()) {
+        target = yaml::read_bool(node, path);
+    }
+}
+
+template <UnsignedNumber Integer>
+void read_value(const YAML::Node& node, const std::string& path, bool /*required*/, Integer& target)
+{
+    if (node.IsDefined()) {
+        target = static_cast<Integer>(
+            yaml::read_unsigned(node, path, std::numeric_limits<Integer>::max()));
+    }
+}
+
+template <typename Section>
+Section read_fields(const yaml::MapReader& map)
+{
+    Section section;
+    for (const Field<Section>& field : fields_of<Section>()) {
+        std::vector<std::string_view> aliases;
+        if (!field.alias.empty()) {
+            aliases.push_back(field.alias);
+        }
+        const YAML::Node node =
+            field.required ? map.required(field.key) : map.find(field.key, aliases);
+        const std::string path = map.path_of(field.key);
+        std::visit([&](auto member) { read_value(node, path, field.required, section.*member); },
+                   field.member);
+    }
+    return section;
 }
 
 // Names of the `env` entries of a flavor whose value took in an environment variable.
@@ -46,108 +98,67 @@ FlavorConfig parse_flavor(const YAML::Node& node, const std::string& path,
                           const yaml::NodeSet& from_environment)
 {
     const yaml::MapReader map(node, path);
-    FlavorConfig flavor;
-    flavor.display_name = map.optional_text("display_name");
-    flavor.build_commands = map.required_text_list("build_commands");
-    flavor.single_apk = map.bool_or("single_apk", kDefaultSingleApk);
-    flavor.output_paths = map.required_text_list("output_paths");
-    flavor.env = map.text_map_or_empty("env");
+    FlavorConfig flavor = read_fields<FlavorConfig>(map);
     flavor.env_from_environment = env_names_from_environment(map.find("env"), from_environment);
     return flavor;
 }
 
-FlavorMap parse_flavors(const YAML::Node& node, const yaml::NodeSet& from_environment)
+// One reader per kind of section member; `key` names the section in the document.
+void read_section(const yaml::MapReader& root, const ExpandedDocument&, std::string_view key,
+                  ProjectConfig& target)
 {
-    FlavorMap flavors;
-    if (!yaml::is_set(node)) {
-        return flavors;
-    }
-    const yaml::MapReader map(node, "flavors");
-    for (const auto& entry : node) {
-        const std::string key = yaml::read_text(entry.first, "flavors.<key>");
-        flavors.emplace_back(key, parse_flavor(entry.second, map.path_of(key), from_environment));
-    }
-    return flavors;
+    target = parse_section<ProjectConfig>(root.required(key), std::string(key));
 }
 
-GitConfig parse_git(const YAML::Node& node)
-{
-    const yaml::MapReader map(node, "git");
-    GitConfig git;
-    git.enabled = map.bool_or("enabled", kDefaultGitEnabled);
-    git.build_cache = map.optional_text("build_cache").value_or(std::string(kDefaultBuildCache));
-    git.auto_commit_bump = map.bool_or("auto_commit_bump", kDefaultAutoCommitBump);
-    git.bump_commit_message =
-        map.optional_text("bump_commit_message").value_or(std::string(kDefaultBumpCommitMessage));
-    return git;
-}
-
-// Reads an optional section: absent or null means not configured.
-template <typename Section, typename Parse>
-std::optional<Section> optional_section(const yaml::MapReader& root, std::string_view key,
-                                        Parse parse)
+void read_section(const yaml::MapReader& root, const ExpandedDocument& document,
+                  std::string_view key, FlavorMap& target)
 {
     const YAML::Node node = root.find(key);
     if (!yaml::is_set(node)) {
-        return std::nullopt;
+        return;
     }
-    return parse(node, std::string(key));
+    const yaml::MapReader map(node, std::string(key));
+    for (const auto& entry : node) {
+        const std::string name = yaml::read_text(entry.first, map.path_of("<key>"));
+        target.emplace_back(
+            name, parse_flavor(entry.second, map.path_of(name), document.from_environment));
+    }
+}
+
+// An optional section: absent or null means not configured.
+template <typename Section>
+void read_section(const yaml::MapReader& root, const ExpandedDocument&, std::string_view key,
+                  std::optional<Section>& target)
+{
+    const YAML::Node node = root.find(key);
+    if (yaml::is_set(node)) {
+        target = parse_section<Section>(node, std::string(key));
+    }
 }
 
 }  // namespace
 
-UploadConfig parse_upload_section(const YAML::Node& node, const std::string& path)
+template <typename Section>
+Section parse_section(const YAML::Node& node, const std::string& path)
 {
-    const yaml::MapReader map(node, path);
-    UploadConfig upload;
-    upload.host = map.required_text("host");
-    upload.port = static_cast<std::uint16_t>(map.unsigned_or("port", kDefaultUploadPort, kMaxPort));
-    upload.username = map.required_text("username");
-    upload.password = map.optional_text("password");
-    upload.private_key = map.optional_text("private_key");
-    upload.remote_dir = map.optional_text("remote_dir").value_or(std::string(kDefaultRemoteDir));
-    return upload;
+    return read_fields<Section>(yaml::MapReader(node, path));
 }
 
-DiscordConfig parse_discord_section(const YAML::Node& node, const std::string& path)
-{
-    const yaml::MapReader map(node, path);
-    DiscordConfig discord;
-    discord.webhooks = map.required_text_list("webhooks");
-    discord.embed_color =
-        static_cast<std::uint32_t>(map.unsigned_or("embed_color", kDefaultEmbedColor, kMaxU32));
-    discord.embed_title =
-        map.optional_text("embed_title").value_or(std::string(kDefaultEmbedTitle));
-    discord.include_commits = map.bool_or("include_commits", kDefaultIncludeCommits);
-    return discord;
-}
-
-StowlineConfig parse_stowline_section(const YAML::Node& node, const std::string& path)
-{
-    const yaml::MapReader map(node, path);
-    StowlineConfig stowline;
-    stowline.api_url = map.required_text("api_url");
-    stowline.api_key = map.optional_text("api_key").value_or(std::string(kDefaultStowlineApiKey));
-    stowline.channel = map.optional_text("channel").value_or(std::string(kDefaultStowlineChannel));
-    stowline.platform = map.optional_text("platform");
-    stowline.chunk_size = map.unsigned_or("chunk_size", kDefaultChunkSize, kMaxU64);
-    stowline.create_as_draft = map.bool_or("create_as_draft", kDefaultCreateAsDraft);
-    stowline.changelog_template = map.optional_text("changelog_template");
-    return stowline;
-}
+template ProjectConfig parse_section(const YAML::Node&, const std::string&);
+template UploadConfig parse_section(const YAML::Node&, const std::string&);
+template StowlineConfig parse_section(const YAML::Node&, const std::string&);
+template DiscordConfig parse_section(const YAML::Node&, const std::string&);
+template GitConfig parse_section(const YAML::Node&, const std::string&);
 
 Config parse_config(std::string_view text)
 {
     const ExpandedDocument document = parse_expanded_document(text);
     const yaml::MapReader root(document.root, "");
     Config config;
-    config.project = parse_project(root.required("project"));
-    config.flavors = parse_flavors(root.find("flavors"), document.from_environment);
-    config.upload = optional_section<UploadConfig>(root, "upload", parse_upload_section);
-    config.stowline = optional_section<StowlineConfig>(root, "stowline", parse_stowline_section);
-    config.discord = optional_section<DiscordConfig>(root, "discord", parse_discord_section);
-    config.git = optional_section<GitConfig>(
-        root, "git", [](const YAML::Node& node, const std::string&) { return parse_git(node); });
+    for (const ConfigSection& section : kConfigSections) {
+        std::visit([&](auto member) { read_section(root, document, section.key, config.*member); },
+                   section.member);
+    }
     config.unset_variables = document.unset_variables;
     return config;
 }

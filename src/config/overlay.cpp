@@ -1,8 +1,10 @@
-// Layering the local file over the shared configuration.
+// Layering the local file over the shared configuration, key by key as the field tables
+// allow.
 #include "config/overlay.hpp"
 
 #include <limits>
 
+#include "config/config_fields.hpp"
 #include "config/config_yaml.hpp"
 #include "config/yaml_values.hpp"
 #include "core/error.hpp"
@@ -11,125 +13,126 @@ namespace trovela {
 
 namespace {
 
-void replace_text(std::string& target, const YAML::Node& section, const char* key)
+// Each value replaces the shared one only when it has the member's type; anything else is
+// ignored.
+void merge_value(const YAML::Node& value, std::string& target)
 {
-    if (auto text = yaml::as_text(yaml::member(section, key))) {
+    if (auto text = yaml::as_text(value)) {
         target = *text;
     }
 }
 
-void set_text(std::optional<std::string>& target, const YAML::Node& section, const char* key)
+void merge_value(const YAML::Node& value, std::optional<std::string>& target)
 {
-    if (auto text = yaml::as_text(yaml::member(section, key))) {
+    if (auto text = yaml::as_text(value)) {
         target = *text;
     }
 }
 
-template <typename Integer>
-void replace_unsigned(Integer& target, const YAML::Node& section, const char* key)
+void merge_value(const YAML::Node& value, std::vector<std::string>& target)
 {
-    if (auto value =
-            yaml::as_unsigned(yaml::member(section, key), std::numeric_limits<Integer>::max())) {
-        target = static_cast<Integer>(*value);
-    }
-}
-
-void replace_bool(bool& target, const YAML::Node& section, const char* key)
-{
-    if (auto value = yaml::as_bool(yaml::member(section, key))) {
-        target = *value;
-    }
-}
-
-// Reads a whole section for a shared file that lacks it; nothing when it is incomplete.
-template <typename Section, typename Parse>
-std::optional<Section> whole_section(const YAML::Node& node, const char* key, Parse parse)
-{
-    try {
-        return parse(node, std::string(key));
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
-void merge_upload(std::optional<UploadConfig>& upload, const YAML::Node& section)
-{
-    if (!upload) {
-        upload = whole_section<UploadConfig>(section, "upload", parse_upload_section);
+    if (!value.IsSequence()) {
         return;
     }
-    replace_text(upload->host, section, "host");
-    replace_text(upload->username, section, "username");
-    set_text(upload->password, section, "password");
-    set_text(upload->private_key, section, "private_key");
-    replace_text(upload->remote_dir, section, "remote_dir");
-    replace_unsigned(upload->port, section, "port");
-}
-
-void merge_discord(std::optional<DiscordConfig>& discord, const YAML::Node& section)
-{
-    if (!discord) {
-        discord = whole_section<DiscordConfig>(section, "discord", parse_discord_section);
-        return;
-    }
-    const YAML::Node webhooks = yaml::member(section, "webhooks");
-    if (webhooks.IsSequence()) {
-        discord->webhooks.clear();
-        for (const auto& item : webhooks) {
-            // Items that are no scalars (lists, mappings, null) are dropped.
-            if (auto text = yaml::as_text(item)) {
-                discord->webhooks.push_back(*text);
-            }
+    target.clear();
+    for (const auto& item : value) {
+        // Items that are no scalars (lists, mappings, null) are dropped.
+        if (auto text = yaml::as_text(item)) {
+            target.push_back(*text);
         }
     }
-    replace_unsigned(discord->embed_color, section, "embed_color");
-    replace_text(discord->embed_title, section, "embed_title");
-    replace_bool(discord->include_commits, section, "include_commits");
 }
 
-void merge_project(ProjectConfig& project, const YAML::Node& section)
+// No mapping-valued key may be overridden (checked below), so there is nothing to merge.
+void merge_value(const YAML::Node&, TextMap&) {}
+
+void merge_value(const YAML::Node& value, bool& target)
 {
-    replace_text(project.name, section, "name");
-    replace_text(project.type, section, "type");
-    set_text(project.bundle_id, section, "bundle_id");
-    set_text(project.download_base_url, section, "download_base_url");
-    replace_text(project.output_naming, section, "apk_naming");
+    if (auto flag = yaml::as_bool(value)) {
+        target = *flag;
+    }
 }
 
-void merge_stowline(std::optional<StowlineConfig>& stowline, const YAML::Node& section)
+template <UnsignedNumber Integer>
+void merge_value(const YAML::Node& value, Integer& target)
 {
-    if (!stowline) {
-        stowline = whole_section<StowlineConfig>(section, "stowline", parse_stowline_section);
+    if (auto number = yaml::as_unsigned(value, std::numeric_limits<Integer>::max())) {
+        target = static_cast<Integer>(*number);
+    }
+}
+
+template <typename Section>
+constexpr bool overrides_no_mapping()
+{
+    for (const Field<Section>& field : fields_of<Section>()) {
+        if (field.local != LocalOverride::none &&
+            std::holds_alternative<TextMap Section::*>(field.member)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(overrides_no_mapping<ProjectConfig>() && overrides_no_mapping<FlavorConfig>() &&
+              overrides_no_mapping<UploadConfig>() && overrides_no_mapping<StowlineConfig>() &&
+              overrides_no_mapping<DiscordConfig>() && overrides_no_mapping<GitConfig>());
+
+template <typename Section>
+void merge_fields(Section& section, const YAML::Node& local)
+{
+    for (const Field<Section>& field : fields_of<Section>()) {
+        if (field.local == LocalOverride::none) {
+            continue;
+        }
+        const std::string_view key =
+            field.local == LocalOverride::by_alias ? field.alias : field.key;
+        const YAML::Node value = yaml::member(local, key);
+        std::visit([&](auto member) { merge_value(value, section.*member); }, field.member);
+    }
+}
+
+// One merge per kind of section member.
+void merge_section(ProjectConfig& project, const YAML::Node& local, std::string_view)
+{
+    merge_fields(project, local);
+}
+
+// The local file holds secrets and personal values: it may change no flavor key, nor add a
+// flavor.
+static_assert(!local_may_override<FlavorConfig>());
+void merge_section(FlavorMap&, const YAML::Node&, std::string_view) {}
+
+// A section that the shared file lacks is taken from the local file only when it can be read
+// whole, and only when the local file may change it at all.
+template <typename Section>
+void merge_section(std::optional<Section>& section, const YAML::Node& local, std::string_view key)
+{
+    if constexpr (!local_may_override<Section>()) {
         return;
     }
-    replace_text(stowline->api_url, section, "api_url");
-    replace_text(stowline->api_key, section, "api_key");
-    replace_text(stowline->channel, section, "channel");
-    set_text(stowline->platform, section, "platform");
-    set_text(stowline->changelog_template, section, "changelog_template");
-    replace_unsigned(stowline->chunk_size, section, "chunk_size");
-    replace_bool(stowline->create_as_draft, section, "create_as_draft");
+    if (section) {
+        merge_fields(*section, local);
+        return;
+    }
+    try {
+        section = parse_section<Section>(local, std::string(key));
+    } catch (const Error&) {
+        section = std::nullopt;
+    }
 }
 
 }  // namespace
 
 void merge_overlay(Config& config, const YAML::Node& overlay)
 {
-    const auto section = [&](const char* key) -> YAML::Node {
-        const YAML::Node node = yaml::member(overlay, key);
-        return node.IsMap() ? node : YAML::Node(YAML::NodeType::Undefined);
-    };
-    if (const YAML::Node upload = section("upload"); upload.IsDefined()) {
-        merge_upload(config.upload, upload);
-    }
-    if (const YAML::Node discord = section("discord"); discord.IsDefined()) {
-        merge_discord(config.discord, discord);
-    }
-    if (const YAML::Node project = section("project"); project.IsDefined()) {
-        merge_project(config.project, project);
-    }
-    if (const YAML::Node stowline = section("stowline"); stowline.IsDefined()) {
-        merge_stowline(config.stowline, stowline);
+    for (const ConfigSection& section : kConfigSections) {
+        // A null section, or one that is no mapping, changes nothing.
+        const YAML::Node local = yaml::member(overlay, section.key);
+        if (!local.IsMap()) {
+            continue;
+        }
+        std::visit([&](auto member) { merge_section(config.*member, local, section.key); },
+                   section.member);
     }
 }
 

@@ -7,9 +7,10 @@
 
 namespace trovela {
 
-// Merges the overlay document into `config`, section by section (upload, discord, project,
-// stowline). Never fails: a value of the wrong type, or a section that cannot be read
-// whole where the shared file lacks it, is ignored. `flavors` and `git` are never changed.
+// Merges the overlay document into `config`, section by section, each key that its field
+// table lets the local file override (project, upload, stowline, discord). Never fails: a
+// value of the wrong type, or a section that cannot be read whole where the shared file
+// lacks it, is ignored. `flavors` and `git` are never changed.
 void merge_overlay(Config& config, const YAML::Node& overlay);
 
 }  // namespace trovela

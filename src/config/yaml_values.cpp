@@ -334,66 +334,26 @@ YAML::Node MapReader::required(std::string_view key) const
     return value;
 }
 
-std::string MapReader::required_text(std::string_view key) const
+std::vector<std::string> read_text_list(const YAML::Node& node, const std::string& path)
 {
-    return read_text(required(key), path_of(key));
-}
-
-std::optional<std::string> MapReader::optional_text(
-    std::string_view key, const std::vector<std::string_view>& aliases) const
-{
-    const YAML::Node value = find(key, aliases);
-    if (!is_set(value)) {
-        return std::nullopt;
-    }
-    return read_text(value, path_of(key));
-}
-
-std::uint64_t MapReader::unsigned_or(std::string_view key, std::uint64_t fallback,
-                                     std::uint64_t max) const
-{
-    const YAML::Node value = find(key);
-    if (!value.IsDefined()) {
-        return fallback;
-    }
-    return read_unsigned(value, path_of(key), max);
-}
-
-bool MapReader::bool_or(std::string_view key, bool fallback) const
-{
-    const YAML::Node value = find(key);
-    if (!value.IsDefined()) {
-        return fallback;
-    }
-    return read_bool(value, path_of(key));
-}
-
-std::vector<std::string> MapReader::required_text_list(std::string_view key) const
-{
-    const YAML::Node value = required(key);
-    const std::string path = path_of(key);
-    if (!value.IsSequence()) {
-        fail(value, path, "a list of text");
+    if (!node.IsSequence()) {
+        fail(node, path, "a list of text");
     }
     std::vector<std::string> items;
-    items.reserve(value.size());
+    items.reserve(node.size());
     size_t index = 0;
-    for (const auto& item : value) {
+    for (const auto& item : node) {
         items.push_back(read_text(item, fmt::format("{}[{}]", path, index++)));
     }
     return items;
 }
 
-std::vector<std::pair<std::string, std::string>> MapReader::text_map_or_empty(
-    std::string_view key) const
+std::vector<std::pair<std::string, std::string>> read_text_map(const YAML::Node& node,
+                                                               const std::string& path)
 {
-    const YAML::Node value = find(key);
-    if (!is_set(value)) {
-        return {};
-    }
-    const MapReader entries(value, path_of(key));
+    const MapReader entries(node, path);
     std::vector<std::pair<std::string, std::string>> result;
-    for (const auto& entry : value) {
+    for (const auto& entry : node) {
         const std::string name = read_text(entry.first, entries.path_of("<key>"));
         result.emplace_back(name, read_text(entry.second, entries.path_of(name)));
     }

@@ -39,18 +39,6 @@ public:
     [[nodiscard]] YAML::Node find(std::string_view key,
                                   const std::vector<std::string_view>& aliases = {}) const;
 
-    [[nodiscard]] std::string required_text(std::string_view key) const;
-    // Absent or null gives nothing.
-    [[nodiscard]] std::optional<std::string> optional_text(
-        std::string_view key, const std::vector<std::string_view>& aliases = {}) const;
-    [[nodiscard]] std::uint64_t unsigned_or(std::string_view key, std::uint64_t fallback,
-                                            std::uint64_t max) const;
-    [[nodiscard]] bool bool_or(std::string_view key, bool fallback) const;
-    [[nodiscard]] std::vector<std::string> required_text_list(std::string_view key) const;
-    // A mapping of text to text, in file order; absent or null gives an empty map.
-    [[nodiscard]] std::vector<std::pair<std::string, std::string>> text_map_or_empty(
-        std::string_view key) const;
-
     // The dotted path of `key` below this mapping, for messages.
     [[nodiscard]] std::string path_of(std::string_view key) const;
     [[nodiscard]] const YAML::Node& node() const { return m_node; }
@@ -72,5 +60,9 @@ bool is_set(const YAML::Node& node);
 std::string read_text(const YAML::Node& node, const std::string& path);
 std::uint64_t read_unsigned(const YAML::Node& node, const std::string& path, std::uint64_t max);
 bool read_bool(const YAML::Node& node, const std::string& path);
+std::vector<std::string> read_text_list(const YAML::Node& node, const std::string& path);
+// A mapping of text to text, in file order.
+std::vector<std::pair<std::string, std::string>> read_text_map(const YAML::Node& node,
+                                                               const std::string& path);
 
 }  // namespace trovela::yaml

@@ -1,6 +1,8 @@
-// The configuration as the text of a trovela.yaml file.
+// The configuration as the text of a trovela.yaml file, key by key as the field tables list
+// them.
 #include "interactive/config_document.hpp"
 
+#include "config/config_fields.hpp"
 #include "interactive/yaml_writer.hpp"
 
 namespace trovela {
@@ -12,97 +14,86 @@ using yaml_out::Node;
 using yaml_out::Null;
 using yaml_out::Sequence;
 
-Node optional_text(const std::optional<std::string>& text)
+// Each value as its member's type writes it; an absent value is null.
+Node value_node(const std::string& text)
+{
+    return Node(text);
+}
+
+Node value_node(const std::optional<std::string>& text)
 {
     return text ? Node(*text) : Node(Null{});
 }
 
-Node text_list(const std::vector<std::string>& items)
+Node value_node(const std::vector<std::string>& items)
 {
     return Sequence(items.begin(), items.end());
 }
 
-template <typename Section, typename Convert>
-Node optional_section(const std::optional<Section>& section, Convert convert)
+Node value_node(const TextMap& entries)
 {
-    return section ? Node(convert(*section)) : Node(Null{});
-}
-
-Mapping project_node(const ProjectConfig& project)
-{
-    return {{"name", project.name},
-            {"bundle_id", optional_text(project.bundle_id)},
-            {"type", project.type},
-            {"download_base_url", optional_text(project.download_base_url)},
-            {"output_naming", project.output_naming}};
-}
-
-Mapping flavor_node(const FlavorConfig& flavor)
-{
-    Mapping env;
-    for (const auto& [name, value] : flavor.env) {
-        env.emplace_back(name, value);
+    Mapping mapping;
+    for (const auto& [name, value] : entries) {
+        mapping.emplace_back(name, value);
     }
-    return {{"display_name", optional_text(flavor.display_name)},
-            {"build_commands", text_list(flavor.build_commands)},
-            {"single_apk", flavor.single_apk},
-            {"output_paths", text_list(flavor.output_paths)},
-            {"env", std::move(env)}};
+    return mapping;
 }
 
-Mapping upload_node(const UploadConfig& upload)
+Node value_node(bool flag)
 {
-    return {{"host", upload.host},
-            {"port", std::uint64_t{upload.port}},
-            {"username", upload.username},
-            {"password", optional_text(upload.password)},
-            {"private_key", optional_text(upload.private_key)},
-            {"remote_dir", upload.remote_dir}};
+    return Node(flag);
 }
 
-Mapping stowline_node(const StowlineConfig& stowline)
+template <UnsignedNumber Integer>
+Node value_node(Integer number)
 {
-    return {{"api_url", stowline.api_url},
-            {"api_key", stowline.api_key},
-            {"channel", stowline.channel},
-            {"platform", optional_text(stowline.platform)},
-            {"chunk_size", stowline.chunk_size},
-            {"create_as_draft", stowline.create_as_draft},
-            {"changelog_template", optional_text(stowline.changelog_template)}};
+    return Node(std::uint64_t{number});
 }
 
-Mapping discord_node(const DiscordConfig& discord)
+template <typename Section>
+Mapping section_node(const Section& section)
 {
-    return {{"webhooks", text_list(discord.webhooks)},
-            {"embed_color", std::uint64_t{discord.embed_color}},
-            {"embed_title", discord.embed_title},
-            {"include_commits", discord.include_commits}};
+    Mapping mapping;
+    for (const Field<Section>& field : fields_of<Section>()) {
+        mapping.emplace_back(
+            std::string(field.key),
+            std::visit([&](auto member) { return value_node(section.*member); }, field.member));
+    }
+    return mapping;
 }
 
-Mapping git_node(const GitConfig& git)
+// One writer per kind of section member.
+Node config_section_node(const ProjectConfig& project)
 {
-    return {{"enabled", git.enabled},
-            {"build_cache", git.build_cache},
-            {"auto_commit_bump", git.auto_commit_bump},
-            {"bump_commit_message", git.bump_commit_message}};
+    return section_node(project);
+}
+
+Node config_section_node(const FlavorMap& flavors)
+{
+    Mapping mapping;
+    for (const auto& [key, flavor] : flavors) {
+        mapping.emplace_back(key, section_node(flavor));
+    }
+    return mapping;
+}
+
+template <typename Section>
+Node config_section_node(const std::optional<Section>& section)
+{
+    return section ? Node(section_node(*section)) : Node(Null{});
 }
 
 }  // namespace
 
 std::string render_config_file(const Config& config)
 {
-    Mapping flavors;
-    for (const auto& [key, flavor] : config.flavors) {
-        flavors.emplace_back(key, flavor_node(flavor));
+    Mapping root;
+    for (const ConfigSection& section : kConfigSections) {
+        root.emplace_back(
+            std::string(section.key),
+            std::visit([&](auto member) { return config_section_node(config.*member); },
+                       section.member));
     }
-    const Mapping root{
-        {"project", project_node(config.project)},
-        {"flavors", std::move(flavors)},
-        {"upload", optional_section(config.upload, upload_node)},
-        {"stowline", optional_section(config.stowline, stowline_node)},
-        {"discord", optional_section(config.discord, discord_node)},
-        {"git", optional_section(config.git, git_node)},
-    };
     return std::string(kConfigFileHeader) + yaml_out::write_document(root);
 }
 
