@@ -31,13 +31,15 @@ template <typename T>
 concept UnsignedNumber = std::is_unsigned_v<T> && !std::is_same_v<T, bool>;
 
 // What the local file may do with a key: nothing, replace it under the same key, or replace
-// it under its alias only (the local file has always spelt the naming template `apk_naming`).
+// it under its alias only (the local file sets the naming template as `apk_naming` alone).
 enum class LocalOverride { none, by_key, by_alias };
 
 // One key of a section. An absent key that is not required keeps the value of the member in
 // a default-constructed record, which is its default (see the constants in config.hpp).
 template <typename Section>
 struct Field {
+    using section_type = Section;
+
     std::string_view key;
     FieldMember<Section> member;
     bool required = false;
@@ -83,6 +85,7 @@ struct SectionFields<ProjectConfig> {
     }};
 };
 
+// `env_from_environment` is no key: the reader derives it from `env`.
 template <>
 struct SectionFields<FlavorConfig> {
     static constexpr std::array<Field<FlavorConfig>, 5> fields{{
@@ -225,35 +228,41 @@ constexpr std::span<const Field<Section>> fields_of()
     return SectionFields<Section>::fields;
 }
 
-// Every key is described; a required key is looked up under its own name only, so it has no
-// alias; a key that the local file overrides under its alias has one.
-template <typename Section>
-constexpr bool well_described()
+// True when `predicate` holds for some key of the section.
+template <typename Section, typename Predicate>
+constexpr bool any_field(Predicate predicate)
 {
     for (const Field<Section>& field : fields_of<Section>()) {
-        if (field.key.empty() || field.description.empty() ||
-            (field.required && !field.alias.empty()) ||
-            (field.local == LocalOverride::by_alias && field.alias.empty())) {
-            return false;
+        if (predicate(field)) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
-static_assert(well_described<ProjectConfig>() && well_described<FlavorConfig>() &&
-              well_described<UploadConfig>() && well_described<StowlineConfig>() &&
-              well_described<DiscordConfig>() && well_described<GitConfig>());
+// True when `predicate` (taking a field of any section) holds for some key of any section.
+template <typename Predicate>
+constexpr bool any_config_field(Predicate predicate)
+{
+    return any_field<ProjectConfig>(predicate) || any_field<FlavorConfig>(predicate) ||
+           any_field<UploadConfig>(predicate) || any_field<StowlineConfig>(predicate) ||
+           any_field<DiscordConfig>(predicate) || any_field<GitConfig>(predicate);
+}
+
+// Every key is described; a required key is looked up under its own name only, so it has no
+// alias; a key that the local file overrides under its alias has one.
+static_assert(!any_config_field([](const auto& field) {
+    return field.key.empty() || field.description.empty() ||
+           (field.required && !field.alias.empty()) ||
+           (field.local == LocalOverride::by_alias && field.alias.empty());
+}));
 
 // True when the local file may change some key of the section.
 template <typename Section>
 constexpr bool local_may_override()
 {
-    for (const Field<Section>& field : fields_of<Section>()) {
-        if (field.local != LocalOverride::none) {
-            return true;
-        }
-    }
-    return false;
+    return any_field<Section>(
+        [](const Field<Section>& field) { return field.local != LocalOverride::none; });
 }
 
 // The member of Config that holds a section. Its type says how the section is present:

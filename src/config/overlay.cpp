@@ -43,7 +43,13 @@ void merge_value(const YAML::Node& value, std::vector<std::string>& target)
     }
 }
 
-// No mapping-valued key may be overridden (checked below), so there is nothing to merge.
+// No mapping-valued key may be overridden, so there is nothing to merge.
+static_assert(!any_config_field([](const auto& field) {
+    using Section = typename std::remove_cvref_t<decltype(field)>::section_type;
+    return field.local != LocalOverride::none &&
+           std::holds_alternative<TextMap Section::*>(field.member);
+}));
+
 void merge_value(const YAML::Node&, TextMap&) {}
 
 void merge_value(const YAML::Node& value, bool& target)
@@ -60,22 +66,6 @@ void merge_value(const YAML::Node& value, Integer& target)
         target = static_cast<Integer>(*number);
     }
 }
-
-template <typename Section>
-constexpr bool overrides_no_mapping()
-{
-    for (const Field<Section>& field : fields_of<Section>()) {
-        if (field.local != LocalOverride::none &&
-            std::holds_alternative<TextMap Section::*>(field.member)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-static_assert(overrides_no_mapping<ProjectConfig>() && overrides_no_mapping<FlavorConfig>() &&
-              overrides_no_mapping<UploadConfig>() && overrides_no_mapping<StowlineConfig>() &&
-              overrides_no_mapping<DiscordConfig>() && overrides_no_mapping<GitConfig>());
 
 template <typename Section>
 void merge_fields(Section& section, const YAML::Node& local)
