@@ -2,7 +2,7 @@
 # Sets up the machine, then builds and runs the whole test suite twice: a normal build and
 # an AddressSanitizer + UndefinedBehaviorSanitizer build, both with warnings as errors. Also
 # checks the formatting, builds the Release configuration exactly as the README's install
-# section does.
+# section does, and runs each fuzz target for 30 s (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -27,4 +27,6 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROVELA_TESTS=
 cmake --build build-release
 ./build-release/trovela --version
 
-echo "All tests passed (normal and sanitizer builds, Release build)."
+./scripts/fuzz.sh
+
+echo "All tests passed (normal and sanitizer builds, Release build, fuzz targets)."
