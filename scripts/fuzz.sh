@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the libFuzzer targets of fuzz/ with clang (ASan + UBSan) in build-fuzz and runs each
 # for SECONDS (default 30), starting from its seed corpus fuzz/corpus/<target>, which is only
-# read: inputs found on the way go to build-fuzz/corpus/<target>. Stops at the first crash,
-# leak, undefined behaviour, slow input (over 10 s) or memory use over 2 GB, with the
-# target's report; the input that caused it is left in build-fuzz/findings/<target>/.
+# read: inputs found on the way go to build-fuzz/corpus/<target>. A target stops at its first
+# crash, leak, undefined behaviour, slow input (over 10 s) or memory use over 2 GB, with its
+# report, and leaves the input in build-fuzz/findings/<target>/; the other targets still run,
+# and the script then fails naming the targets that found something.
 #
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...]]
 #   TARGET is one of the names below (config_loader, glob_pattern, ...); default: all.
@@ -31,6 +32,7 @@ cmake --build build-fuzz --target $build_targets
 
 # Each target writes its files into a folder of its own below its scratch folder. Paths
 # handed to the fuzzer are absolute because some targets change the current folder.
+failed=""
 for target in $targets; do
     found=$root/build-fuzz/corpus/$target
     findings=$root/build-fuzz/findings/$target
@@ -41,11 +43,15 @@ for target in $targets; do
     if ! TMPDIR=$scratch ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$root/build-fuzz/fuzz/${target}_fuzz" "$found" "$root/fuzz/corpus/$target" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-        -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/"; then
-        echo "fuzz: $target failed; the input is in $findings/ (keep it as a fixture:" \
-            "see CONTRIBUTING.md, \"Fuzzing\")" >&2
-        exit 1
+        -close_fd_mask=1 -verbosity=0 -print_final_stats=1 -artifact_prefix="$findings/"; then
+        echo "fuzz: $target found a fault; the input is in $findings/" >&2
+        failed="$failed $target"
     fi
     rm -rf "$scratch"
 done
+if [ -n "$failed" ]; then
+    echo "fuzz: findings in:$failed (once fixed, keep each input as a fixture:" \
+        "CONTRIBUTING.md, \"Fuzzing\")" >&2
+    exit 1
+fi
 echo "fuzz: all targets ran ${seconds} s without a finding." >&2
