@@ -4,14 +4,17 @@
 # which find does not. Prints the medians of alternating runs and their ratio; the goal is
 # at most 1.5 times find's time.
 # Usage: bench/artifact_discovery.sh BUILD_DIR [FILES] [RUNS]
+# (BUILD_DIR is configured with -DTROVELA_BENCH=ON and the benchmark program built there.)
 set -eu
 
-build_dir=$(cd "${1:?usage: $0 BUILD_DIR [FILES] [RUNS]}" && pwd)
-. "$(dirname "$0")/lib.sh"
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "${1:?usage: $0 BUILD_DIR [FILES] [RUNS]}"
+build_dir=$(cd "$1" && pwd)
+. "$root/bench/lib.sh"
 files=${2:-200000}
 runs=${3:-5}
+build_bench_targets trovela_discover_bench
 bench=$build_dir/bench/trovela_discover_bench
-[ -x "$bench" ] || { echo "missing $bench (build the project first)" >&2; exit 1; }
 
 tree=$(mktemp -d "${TMPDIR:-/tmp}/trovela-discovery-bench-XXXXXX")
 trap 'rm -rf "$tree"' EXIT INT TERM

@@ -1,14 +1,17 @@
 #!/bin/sh
 # Compares the glob walker with find(1) on a generated tree of about 200,000 files.
 # Usage: bench/glob_walk.sh BUILD_DIR [FILES]
+# (BUILD_DIR is configured with -DTROVELA_BENCH=ON and the benchmark program built there.)
 # Prints the time of each and their ratio; the walker should stay within 1.5x of find.
 set -eu
 
-build_dir=${1:?usage: $0 BUILD_DIR [FILES]}
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "${1:?usage: $0 BUILD_DIR [FILES]}"
+build_dir=$(cd "$1" && pwd)
 files=${2:-200000}
-. "$(dirname "$0")/lib.sh"
-bench=$(cd "$build_dir" && pwd)/bench/trovela_glob_bench
-[ -x "$bench" ] || { echo "missing $bench (build the project first)" >&2; exit 1; }
+. "$root/bench/lib.sh"
+build_bench_targets trovela_glob_bench
+bench=$build_dir/bench/trovela_glob_bench
 
 tree=$(mktemp -d "${TMPDIR:-/tmp}/trovela-glob-bench-XXXXXX")
 trap 'rm -rf "$tree"' EXIT INT TERM

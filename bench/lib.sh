@@ -1,5 +1,6 @@
 # Shared by the benchmark scripts: the median, wall-clock timing, the check for /usr/bin/time,
-# and building trovela in $build_dir (from the sources in $root), setting $trovela to the binary.
+# building trovela in $build_dir (from the sources in $root), setting $trovela to the binary,
+# and building the benchmark programs there.
 
 # The median of the numbers on standard input (separated by spaces or line breaks); for an
 # even count, the mean of the two middle ones.
@@ -41,4 +42,17 @@ build_trovela() {
         >/dev/null
     cmake --build "$build_dir" --target trovela >/dev/null
     trovela=$build_dir/trovela
+}
+
+# Builds the targets named in "$@" in $build_dir with the benchmark programs turned on
+# (TROVELA_BENCH, off by default); an existing configuration keeps its other settings.
+build_bench_targets() {
+    echo "Building $* in $build_dir ..." >&2
+    if [ -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$build_dir" -DTROVELA_BENCH=ON >/dev/null
+    else
+        cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTROVELA_TESTS=OFF -DTROVELA_BENCH=ON >/dev/null
+    fi
+    cmake --build "$build_dir" --target "$@" >/dev/null
 }

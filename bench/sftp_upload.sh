@@ -5,21 +5,26 @@
 # Also the peak memory of trovela for a small and the large file.
 #
 # Usage: bench/sftp_upload.sh BUILD_DIR [SIZE_MIB] [RUNS]
+# (BUILD_DIR is configured with -DTROVELA_BENCH=ON; trovela and the benchmark programs are
+# built there.)
 #   WINDOWS="65536 1048576 ..." also times upload_via_sftp with each fixed write window
 #   ("auto": the window trovela derives from the measured round trip).
 # Needs root (sshd, the network namespace) and openssh-server/openssh-client.
 set -eu
 
-build_dir=$(cd "${1:?usage: $0 BUILD_DIR [SIZE_MIB] [RUNS]}" && pwd)
-. "$(dirname "$0")/lib.sh"
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "${1:?usage: $0 BUILD_DIR [SIZE_MIB] [RUNS]}"
+build_dir=$(cd "$1" && pwd)
+. "$root/bench/lib.sh"
 size_mib=${2:-256}
 runs=${3:-5}
 windows=${WINDOWS:-}
+build_bench_targets trovela trovela_sftp_bench trovela_delay_relay
 trovela=$build_dir/trovela
 window_bench=$build_dir/bench/trovela_sftp_bench
 relay=$build_dir/bench/trovela_delay_relay
 for tool in "$trovela" "$window_bench" "$relay" /usr/sbin/sshd /usr/bin/sftp /usr/bin/time; do
-    [ -x "$tool" ] || { echo "missing $tool (build the project; install openssh and time)" >&2; exit 1; }
+    [ -x "$tool" ] || { echo "missing $tool (install openssh and time)" >&2; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovela-sftp-bench-XXXXXX")

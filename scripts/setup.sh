@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config git clang-format
+build-essential cmake ninja-build pkg-config git clang-format clang libclang-rt-dev
 libgit2-dev libssh2-1-dev libcurl4-openssl-dev libssl-dev
 libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client

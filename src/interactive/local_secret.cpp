@@ -41,12 +41,13 @@ std::vector<Line> split_keeping_endings(std::string_view text)
             break;
         }
         std::string_view content = text.substr(start, end - start);
-        std::string ending = "\n";
-        if (!content.empty() && content.back() == '\r') {
+        // The ending is chosen before its string is made: GCC 12 takes the reassignment of a
+        // short string for a read of uninitialized bytes (-Wmaybe-uninitialized at -O3).
+        const bool crlf = !content.empty() && content.back() == '\r';
+        if (crlf) {
             content.remove_suffix(1);
-            ending = "\r\n";
         }
-        lines.push_back({std::string(content), ending});
+        lines.push_back({std::string(content), crlf ? "\r\n" : "\n"});
         start = end + 1;
     }
     return lines;
