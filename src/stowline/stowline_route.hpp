@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "delivery/upload_mapping.hpp"
+#include "delivery/upload_result.hpp"
+#include "delivery/verbosity.hpp"
 #include "stowline/chunked_upload.hpp"
-#include "upload/upload_mapping.hpp"
-#include "upload/upload_result.hpp"
-#include "upload/verbose_settings.hpp"
 #include "version/version.hpp"
 
 namespace trovela {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "delivery/verbosity.hpp"
 #include "upload/sftp_upload.hpp"
-#include "upload/verbose_settings.hpp"
 
 namespace trovela {
 

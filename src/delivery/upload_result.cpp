@@ -1,6 +1,6 @@
 // JSON form of the upload results (written and read back) and the conversion between the
 // two records.
-#include "upload/upload_result.hpp"
+#include "delivery/upload_result.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
