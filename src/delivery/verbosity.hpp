@@ -9,9 +9,16 @@
 
 namespace trovela {
 
-// The upload command shows every setting; the release pipeline leaves out the key file of
-// the SFTP route and the chunk size of the release-server route.
-enum class VerboseSettings { all, brief };
+// One value for both questions a route asks: whether to print verbose lines at all, and
+// whether its settings are shown whole. The upload command's `--verbose` shows every setting;
+// the release pipeline's leaves out the key file of the SFTP route and the chunk size of the
+// release-server route.
+enum class Verbosity { quiet, brief, full };
+
+constexpr bool is_verbose(Verbosity verbosity)
+{
+    return verbosity != Verbosity::quiet;
+}
 
 // A "[verbose] ..." line on standard error, in verbose mode only.
 template <typename... Args>
