@@ -121,4 +121,14 @@ UploadResult to_upload_result(const ServerUploadResult& result)
     };
 }
 
+std::vector<UploadResult> to_upload_results(const std::vector<ServerUploadResult>& results)
+{
+    std::vector<UploadResult> converted;
+    converted.reserve(results.size());
+    for (const ServerUploadResult& result : results) {
+        converted.push_back(to_upload_result(result));
+    }
+    return converted;
+}
+
 }  // namespace trovela

@@ -30,10 +30,8 @@ std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest
         }
         results = upload_over_sftp(config, mappings, verbosity);
     } else {
-        for (const ServerUploadResult& result : upload_to_stowline(
-                 config, mappings, version, request.channel, request.changelog, verbosity)) {
-            results.push_back(to_upload_result(result));
-        }
+        results = to_upload_results(upload_to_stowline(config, mappings, version, request.channel,
+                                                       request.changelog, verbosity));
     }
     report_upload_results(results, false);
     return results;
