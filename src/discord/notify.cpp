@@ -3,9 +3,9 @@
 
 #include "core/console.hpp"
 #include "core/error.hpp"
+#include "delivery/upload_result.hpp"
 #include "discord/commit_history.hpp"
 #include "discord/notification.hpp"
-#include "upload/upload_result.hpp"
 #include "version/project_type.hpp"
 #include "version/version_files.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config.hpp"
-#include "upload/upload_result.hpp"
+#include "delivery/upload_result.hpp"
 #include "version/version.hpp"
 
 namespace trovela {

@@ -23,13 +23,14 @@ void finish_upload(const std::vector<Result>& results, bool verbose)
 void run_upload_command(const Config& config, const UploadCommand& command, bool verbose)
 {
     const UploadPlan plan = plan_upload(config, command.flavor, verbose);
+    const Verbosity verbosity = verbose ? Verbosity::full : Verbosity::quiet;
     if (uses_release_server(config, command.sftp)) {
         finish_upload(upload_to_stowline(config, plan.mappings, plan.version, command.channel,
-                                         command.changelog, verbose),
+                                         command.changelog, verbosity),
                       verbose);
         return;
     }
-    finish_upload(upload_over_sftp(config, plan.mappings, verbose), verbose);
+    finish_upload(upload_over_sftp(config, plan.mappings, verbosity), verbose);
 }
 
 }  // namespace trovela

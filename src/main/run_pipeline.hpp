@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "delivery/upload_result.hpp"
 #include "main/cli.hpp"
-#include "upload/upload_result.hpp"
 #include "version/version.hpp"
 
 namespace trovela {

@@ -22,18 +22,16 @@ std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest
     const std::vector<UploadMapping> mappings =
         build_upload_mappings(config, request.flavor, version, found);
 
+    const Verbosity verbosity = request.verbose ? Verbosity::brief : Verbosity::quiet;
     std::vector<UploadResult> results;
     if (!uses_release_server(config, request.sftp)) {
         if (!config.upload) {
             return {};
         }
-        results = upload_over_sftp(config, mappings, request.verbose, VerboseSettings::brief);
+        results = upload_over_sftp(config, mappings, verbosity);
     } else {
-        for (const ServerUploadResult& result :
-             upload_to_stowline(config, mappings, version, request.channel, request.changelog,
-                                request.verbose, VerboseSettings::brief)) {
-            results.push_back(to_upload_result(result));
-        }
+        results = to_upload_results(upload_to_stowline(config, mappings, version, request.channel,
+                                                       request.changelog, verbosity));
     }
     report_upload_results(results, false);
     return results;

@@ -22,6 +22,7 @@
 #include "core/sha256.hpp"
 #include "core/terminal_safe.hpp"
 #include "core/text.hpp"
+#include "delivery/verbosity.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "stowline/chunk_reader.hpp"
 #include "stowline/stowline_records.hpp"
@@ -162,9 +163,7 @@ std::string send_chunks(StowlineClient& client, OpenedFile& file, const InitResp
         while (buffer_size > 0 && sent < file.size) {
             const auto size =
                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, file.size - sent));
-            if (client.verbose()) {
-                console::err_line("[verbose] Uploading chunk {} ({} bytes)", index, size);
-            }
+            verbose_line(client.verbose(), "Uploading chunk {} ({} bytes)", index, size);
             reader.start(size);
             try {
                 send_chunk(client, session.session_id, index, size, reader, options);
@@ -220,10 +219,8 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
                              const ChunkedUploadOptions& options)
 {
     OpenedFile file = open_artifact(artifact.local_path);
-    if (client.verbose()) {
-        console::err_line("[verbose] Uploading {} ({} bytes)",
-                          terminal_safe_line(artifact.remote_name), file.size);
-    }
+    verbose_line(client.verbose(), "Uploading {} ({} bytes)",
+                 terminal_safe_line(artifact.remote_name), file.size);
     const InitResponse session = send_init(client, artifact, version, file.size);
     if (client.verbose()) {
         console::err_line("[verbose] Session created: {}", terminal_safe_line(session.session_id));

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "delivery/transfer_progress.hpp"
+#include "delivery/upload_mapping.hpp"
+#include "delivery/upload_result.hpp"
 #include "stowline/stowline_client.hpp"
-#include "upload/transfer_progress.hpp"
-#include "upload/upload_mapping.hpp"
-#include "upload/upload_result.hpp"
 #include "version/version.hpp"
 
 namespace trovela {

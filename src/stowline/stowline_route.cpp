@@ -10,8 +10,9 @@ namespace trovela {
 std::vector<ServerUploadResult> upload_to_stowline(
     const Config& config, const std::vector<UploadMapping>& mappings, const Version& version,
     const std::optional<std::string>& channel, const std::optional<std::string>& changelog,
-    bool verbose, VerboseSettings shown, const ChunkedUploadOptions& options)
+    Verbosity verbosity, const ChunkedUploadOptions& options)
 {
+    const bool verbose = is_verbose(verbosity);
     const StowlineConfig& stowline = *config.stowline;
     console::out_line("{} Uploading to Stowline...", console::arrow());
     const std::string bundle_id = stowline_bundle_id(config.project);
@@ -20,7 +21,7 @@ std::vector<ServerUploadResult> upload_to_stowline(
         console::err_line("[verbose]   api_url: {}", mask_url_credentials(stowline.api_url));
         console::err_line("[verbose]   bundle_id: {}", bundle_id);
         console::err_line("[verbose]   channel: {}", channel.value_or(stowline.channel));
-        if (shown == VerboseSettings::all) {
+        if (verbosity == Verbosity::full) {
             console::err_line("[verbose]   chunk_size: {} bytes", stowline.chunk_size);
         }
     }

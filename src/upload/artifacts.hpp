@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config.hpp"
-#include "upload/upload_mapping.hpp"
+#include "delivery/upload_mapping.hpp"
 #include "version/version.hpp"
 
 namespace trovela {

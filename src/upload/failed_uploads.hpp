@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "upload/upload_result.hpp"
+#include "delivery/upload_result.hpp"
 
 namespace trovela {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "upload/upload_mapping.hpp"
+#include "delivery/upload_mapping.hpp"
 
 namespace trovela {
 

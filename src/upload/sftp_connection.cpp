@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 #include <sys/socket.h>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/ssh_host_key.hpp"
+#include "delivery/verbosity.hpp"
 
 namespace trovela {
 

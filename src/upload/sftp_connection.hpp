@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/console.hpp"
 #include "core/fd.hpp"
 #include "core/ssh.hpp"
 #include "core/tcp.hpp"
 #include "upload/sftp_upload.hpp"
 
 namespace trovela {
-
-// A "[verbose] ..." line on standard error, in verbose mode only.
-template <typename... Args>
-void verbose_line(bool verbose, fmt::format_string<Args...> format, Args&&... args)
-{
-    if (verbose) {
-        console::err_line("[verbose] {}", fmt::format(format, std::forward<Args>(args)...));
-    }
-}
 
 // Members are destroyed in reverse order: the channel, then the session, then the socket.
 struct SftpConnection {

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
 #include "core/fd.hpp"
 #include "core/user_home.hpp"
+#include "delivery/verbosity.hpp"
 #include "upload/sftp_connection.hpp"
 
 namespace trovela {

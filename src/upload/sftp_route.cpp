@@ -58,9 +58,10 @@ SftpSettings sftp_settings_from(const Config& config, bool verbose)
 }
 
 std::vector<UploadResult> upload_over_sftp(const Config& config,
-                                           const std::vector<UploadMapping>& mappings, bool verbose,
-                                           VerboseSettings shown, const ProgressFactory& progress)
+                                           const std::vector<UploadMapping>& mappings,
+                                           Verbosity verbosity, const ProgressFactory& progress)
 {
+    const bool verbose = is_verbose(verbosity);
     if (!config.upload) {
         throw Error("No upload configuration found (neither Stowline nor SFTP configured)");
     }
@@ -73,7 +74,7 @@ std::vector<UploadResult> upload_over_sftp(const Config& config,
         console::err_line("[verbose]   username: {}", upload.username);
         console::err_line("[verbose]   remote_dir: {}", upload.remote_dir);
         console::err_line("[verbose]   password set: {}", upload.password.has_value());
-        if (shown == VerboseSettings::all) {
+        if (verbosity == Verbosity::full) {
             console::err_line("[verbose]   private_key: {}",
                               upload.private_key
                                   ? "Some(" + quoted_for_display(*upload.private_key) + ")"

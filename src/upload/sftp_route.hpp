@@ -5,21 +5,22 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "delivery/verbosity.hpp"
 #include "upload/sftp_upload.hpp"
-#include "upload/verbose_settings.hpp"
 
 namespace trovela {
 
 // The transfer settings from the `upload` section and the project's download base URL.
 SftpSettings sftp_settings_from(const Config& config, bool verbose);
 
-// Sends `mappings` over SFTP: prints "→ Uploading via SFTP...", in verbose mode the
-// settings (never the password itself; the key file unless `shown` is brief), and returns one
-// result per mapping. Throws "No upload configuration found (neither Stowline nor SFTP configured)"
-// without an `upload` section, and the transfer's errors.
+// Sends `mappings` over SFTP: prints "→ Uploading via SFTP...", unless `verbosity` is quiet
+// the settings (never the password itself; the key file only when it is full) and the
+// transfer's verbose lines, and returns one result per mapping. Throws "No upload configuration
+// found (neither Stowline nor SFTP configured)" without an `upload` section, and the transfer's
+// errors.
 std::vector<UploadResult> upload_over_sftp(const Config& config,
-                                           const std::vector<UploadMapping>& mappings, bool verbose,
-                                           VerboseSettings shown = VerboseSettings::all,
+                                           const std::vector<UploadMapping>& mappings,
+                                           Verbosity verbosity,
                                            const ProgressFactory& progress = terminal_progress());
 
 // `text` as a double-quoted string with backslash escapes, as the verbose settings show

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "upload/transfer_progress.hpp"
-#include "upload/upload_mapping.hpp"
-#include "upload/upload_result.hpp"
+#include "delivery/transfer_progress.hpp"
+#include "delivery/upload_mapping.hpp"
+#include "delivery/upload_result.hpp"
 
 namespace trovela {
 

@@ -10,39 +10,33 @@ namespace {
 
 using console::Stream;
 
-void print_result_line(bool success, const std::string& architecture,
-                       const std::optional<std::string>& error, const std::string& shown)
+// "  ✓ ARCH → LINK" (the stored name without a link) or "  ✗ ARCH - ERROR".
+void print_result_line(const UploadResult& result)
 {
     const std::string label = console::styled(Stream::out, fmt::fg(fmt::terminal_color::cyan),
-                                              terminal_safe_line(architecture));
-    if (success) {
+                                              terminal_safe_line(result.architecture));
+    if (result.success) {
+        const std::string shown = result.download_url.value_or(result.remote_path);
         console::out_line("  {} {} → {}", console::check_bold(), label,
                           console::dimmed(terminal_safe_line(shown)));
         return;
     }
     console::out_line("  {} {} - {}", console::cross(), label,
                       console::styled(Stream::out, fmt::fg(fmt::terminal_color::red),
-                                      terminal_safe_line(error.value_or("Unknown error"))));
+                                      terminal_safe_line(result.error.value_or("Unknown error"))));
 }
 
-// What a success line shows when the result has no link.
-const std::string& stored_name(const UploadResult& result)
+void print_result_lines(const std::vector<UploadResult>& results)
 {
-    return result.remote_path;
-}
-
-const std::string& stored_name(const ServerUploadResult& result)
-{
-    return result.remote_filename;
-}
-
-template <typename Result>
-void report(const std::vector<Result>& results, bool verbose)
-{
-    for (const Result& result : results) {
-        print_result_line(result.success, result.architecture, result.error,
-                          result.download_url.value_or(stored_name(result)));
+    for (const UploadResult& result : results) {
+        print_result_line(result);
     }
+}
+
+// The results as JSON in the record form the route returned, the release server's ids included.
+template <typename Result>
+void print_verbose_results(const std::vector<Result>& results, bool verbose)
+{
     if (verbose) {
         console::err_line("[verbose] Results: {}", terminal_safe_line(results_json(results)));
     }
@@ -52,12 +46,14 @@ void report(const std::vector<Result>& results, bool verbose)
 
 void report_upload_results(const std::vector<UploadResult>& results, bool verbose)
 {
-    report(results, verbose);
+    print_result_lines(results);
+    print_verbose_results(results, verbose);
 }
 
 void report_upload_results(const std::vector<ServerUploadResult>& results, bool verbose)
 {
-    report(results, verbose);
+    print_result_lines(to_upload_results(results));
+    print_verbose_results(results, verbose);
 }
 
 }  // namespace trovela

@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "delivery/upload_result.hpp"
 #include "support/capture.hpp"
-#include "upload/upload_result.hpp"
 
 namespace trovela {
 namespace {

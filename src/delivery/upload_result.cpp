@@ -1,6 +1,6 @@
 // JSON form of the upload results (written and read back) and the conversion between the
 // two records.
-#include "upload/upload_result.hpp"
+#include "delivery/upload_result.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -119,6 +119,16 @@ UploadResult to_upload_result(const ServerUploadResult& result)
         .success = result.success,
         .error = result.error,
     };
+}
+
+std::vector<UploadResult> to_upload_results(const std::vector<ServerUploadResult>& results)
+{
+    std::vector<UploadResult> converted;
+    converted.reserve(results.size());
+    for (const ServerUploadResult& result : results) {
+        converted.push_back(to_upload_result(result));
+    }
+    return converted;
 }
 
 }  // namespace trovela

@@ -51,8 +51,9 @@ std::vector<UploadResult> parse_upload_results(std::string_view json_text);
 // answer) is kept.
 std::string result_error_text(const Error& error);
 
-// The release-server outcome in the common form: `remote_filename` becomes `remote_path`;
-// the server's ids are dropped.
+// The release-server outcome in the common form, the one conversion between the two records:
+// `remote_filename` becomes `remote_path`; the server's ids are dropped.
 UploadResult to_upload_result(const ServerUploadResult& result);
+std::vector<UploadResult> to_upload_results(const std::vector<ServerUploadResult>& results);
 
 }  // namespace trovela

@@ -1,5 +1,5 @@
 // The compact JSON form of upload results, which `notify --results` reads back.
-#include "upload/upload_result.hpp"
+#include "delivery/upload_result.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The transfer progress bar.
-#include "upload/transfer_progress.hpp"
+#include "delivery/transfer_progress.hpp"
 
 #include "core/progress_bar.hpp"
 
