@@ -125,7 +125,7 @@ git:
     EXPECT_EQ(config.project.output_naming, "{name}.apk");
     EXPECT_EQ(config.project.bundle_id, "com.local");
     EXPECT_EQ(config.stowline->api_key, "local-key");
-    EXPECT_EQ(config.stowline->chunk_size, kDefaultChunkSize);
+    EXPECT_EQ(config.stowline->chunk_size, 10485760u);  // the default, 10 MiB
     EXPECT_FALSE(config.stowline->create_as_draft);
     EXPECT_EQ(config.flavors.size(), 1u);
     EXPECT_FALSE(config.git->enabled);

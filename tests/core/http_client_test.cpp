@@ -268,7 +268,7 @@ TEST(HttpClient, ABodyLargerThanTheLimitFailsNamingTheLimit)
     HttpTestServer server;
     server.enqueue("GET", "/endless", Reply::endless(200, std::string(64 * 1024, 'x')));
     server.enqueue("GET", "/huge",
-                   Reply::text(404, std::string(kDefaultMaxBodySize + 1, 'y'), "text/html"));
+                   Reply::text(404, std::string((std::size_t{4} << 20) + 1, 'y'), "text/html"));
     server.enqueue("GET", "/exact", Reply::text(200, std::string(1024, 'z')));
     CurlTransport client;
 

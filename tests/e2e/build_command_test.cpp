@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/pty_session.hpp"
-#include "support/run_binary.hpp"
-#include "support/temp_dir.hpp"
+#include "interactive/yaml_writer.hpp"
+#include "support/e2e_project.hpp"
 
 namespace trovela {
 namespace {
@@ -23,18 +22,11 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::RunOptions;
 using testing::RunResult;
-using testing::TempDir;
 
+// Quoted, so that commands and values reach trovela exactly as written here.
 std::string yaml_quoted(const std::string& text)
 {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'') {
-            quoted += '\'';
-        }
-    }
-    return quoted + "'";
+    return yaml_out::quoted(text, yaml_out::ScalarStyle::single_quoted);
 }
 
 struct Flavor {
@@ -75,21 +67,17 @@ protected:
                 }
             }
         }
-        m_dir.write("trovela.yaml", yaml);
+        m_project.write("trovela.yaml", yaml);
     }
 
     RunResult build(const std::string& flavor, RunOptions options = {})
     {
-        options.directory = m_dir.path();
-        return testing::run_trovela({"build", "-f", flavor}, options);
+        return m_project.run_with({"build", "-f", flavor}, std::move(options));
     }
 
-    bool exists(const std::string& name) const
-    {
-        return std::filesystem::exists(m_dir.path() / name);
-    }
+    bool exists(const std::string& name) const { return m_project.exists(name); }
 
-    TempDir m_dir;
+    testing::E2eProject m_project;
 };
 
 // The completion line's time varies; everything else is exact. A time that is not one
@@ -132,7 +120,7 @@ TEST_F(BuildCommandTest, RunsCommandsInOrderWithNumberedStepLines)
               "  ▸ [3/3] echo three >> order.txt\n"
               "  ✓ Build completed in T\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(m_dir.read("order.txt"), "one\ntwo\nthree\n");
+    EXPECT_EQ(m_project.read("order.txt"), "one\ntwo\nthree\n");
 }
 
 TEST_F(BuildCommandTest, FlavorEnvironmentIsListedAndReachesTheChildBesideTheInheritedOne)
@@ -149,7 +137,7 @@ TEST_F(BuildCommandTest, FlavorEnvironmentIsListedAndReachesTheChildBesideTheInh
                                       "    env GREETING=hello world\n"
                                       "    env PLACE=here\n"
                                       "  ✓ Build completed in "));
-    EXPECT_EQ(m_dir.read("env.txt"), "hello world|here|from parent");
+    EXPECT_EQ(m_project.read("env.txt"), "hello world|here|from parent");
 }
 
 TEST_F(BuildCommandTest, EnvValuesTakenFromTheEnvironmentAreShownMasked)
@@ -163,7 +151,7 @@ TEST_F(BuildCommandTest, EnvValuesTakenFromTheEnvironmentAreShownMasked)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("    env KEYSTORE_PASSWORD=***\n    env MODE=release\n"));
     EXPECT_THAT(result.out + result.err, Not(HasSubstr("p@ss")));
-    EXPECT_EQ(m_dir.read("env.txt"), "p@ss #1|release");
+    EXPECT_EQ(m_project.read("env.txt"), "p@ss #1|release");
 }
 
 TEST_F(BuildCommandTest, FailingCommandShowsAllCollectedOutputAndStopsTheBuild)
@@ -303,9 +291,9 @@ TEST_F(BuildCommandTest, CommandThatCannotStartNamesTheCommandAndTheReason)
 {
     // A ".ps1" line runs through pwsh, which an empty PATH cannot find.
     write_config({{"script", {"echo ran > ran.txt", "  build.ps1"}}});
-    std::filesystem::create_directory(m_dir.path() / "empty-path");
+    std::filesystem::create_directory(m_project.path() / "empty-path");
     RunOptions options;
-    options.env = {{"PATH", (m_dir.path() / "empty-path").string()}};
+    options.env = {{"PATH", (m_project.path() / "empty-path").string()}};
     const RunResult result = build("script", options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
@@ -362,7 +350,7 @@ TEST_F(BuildCommandTest, SignalToTrovelaAloneAwayFromATerminalEndsEveryProcessOf
     options.own_process_group = true;  // no terminal's foreground: as in CI or a container
     options.while_running = [this](pid_t pid) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_dir.read("background.pid").find('\n') == std::string::npos &&
+        while (m_project.read("background.pid").find('\n') == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -373,7 +361,7 @@ TEST_F(BuildCommandTest, SignalToTrovelaAloneAwayFromATerminalEndsEveryProcessOf
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(exists("second-ran"));
     // The shell's own child, which trovela cannot wait for, got the signal as well.
-    const pid_t background = std::stoi(m_dir.read("background.pid"));
+    const pid_t background = std::stoi(m_project.read("background.pid"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (process_runs(background) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -397,18 +385,16 @@ TEST_F(BuildCommandTest, EndingSignalAtATerminalStopsTheCommandWaitsForItAndRest
         {"SIGHUP", SIGHUP, false},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(m_dir.path() / "child.pid");
-        testing::PtyOptions options;
-        options.directory = m_dir.path();
-        testing::PtySession session({"build", "-f", "slow"}, options);
+        std::filesystem::remove(m_project.path() / "child.pid");
+        testing::PtySession session({"build", "-f", "slow"}, m_project.pty_options());
         session.expect("[1/2]");
         session.expect("⠁");  // the spinner's first frame: cursor hidden, wrapping off
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_dir.read("child.pid").find('\n') == std::string::npos &&
+        while (m_project.read("child.pid").find('\n') == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const pid_t child = std::stoi(m_dir.read("child.pid"));
+        const pid_t child = std::stoi(m_project.read("child.pid"));
         if (c.as_key) {
             session.send(testing::keys::kCtrlC);
         } else {

@@ -4,16 +4,12 @@
 
 #include <filesystem>
 
-#include "support/pty_session.hpp"
-#include "support/run_binary.hpp"
-#include "support/temp_dir.hpp"
+#include "support/e2e_project.hpp"
 
 namespace trovela {
 namespace {
 
-using testing::RunOptions;
 using testing::RunResult;
-using testing::TempDir;
 
 constexpr const char* kConfig = R"(project:
   name: Demo
@@ -36,38 +32,33 @@ constexpr const char* kFlavorList =
 
 class Cli : public ::testing::Test {
 protected:
-    TempDir dir;
+    testing::E2eProject project;
 
-    RunResult run(const std::vector<std::string>& args, RunOptions options = {})
+    RunResult run(const std::vector<std::string>& args,
+                  const testing::E2eProject::EnvChanges& env = {}) const
     {
-        if (options.directory.empty()) {
-            options.directory = dir.path();
-        }
-        options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
-        return testing::run_trovela(args, options);
+        return project.run(args, env);
     }
 };
 
 TEST_F(Cli, FlavorsListsInFileOrderUnderDisplayNames)
 {
-    dir.write("trovela.yaml", kConfig);
+    project.write("trovela.yaml", kConfig);
     const RunResult result = run({"flavors"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kFlavorList);
     EXPECT_EQ(result.err, "");
 
-    dir.write("trovela.yaml", "project: {name: Empty}\n");
+    project.write("trovela.yaml", "project: {name: Empty}\n");
     EXPECT_EQ(run({"flavors"}).out, "→ Available flavors:\n");
 }
 
 TEST_F(Cli, ColourOnlyOnATerminalAndNeverUnderNoColor)
 {
-    dir.write("trovela.yaml", kConfig);
+    project.write("trovela.yaml", kConfig);
     const auto output_at_terminal = [&](std::optional<std::string> no_color) {
-        testing::PtyOptions options;
-        options.directory = dir.path();
-        options.env = {{"TROVELA_CONFIG", std::nullopt}, {"NO_COLOR", no_color}};
-        testing::PtySession session(std::vector<std::string>{"flavors"}, options);
+        testing::PtySession session(std::vector<std::string>{"flavors"},
+                                    project.pty_options({{"NO_COLOR", no_color}}));
         EXPECT_EQ(session.wait(), 0);
         return session.output();
     };
@@ -78,13 +69,13 @@ TEST_F(Cli, ColourOnlyOnATerminalAndNeverUnderNoColor)
         const std::string plain = output_at_terminal(value);
         EXPECT_EQ(plain.find("\x1b["), std::string::npos) << plain;
     }
-    // Not a terminal: plain.
-    EXPECT_EQ(run({"flavors"}).out.find("\x1b["), std::string::npos);
+    // Not a terminal: plain, even without NO_COLOR.
+    EXPECT_EQ(run({"flavors"}, {{"NO_COLOR", std::nullopt}}).out.find("\x1b["), std::string::npos);
 }
 
 TEST_F(Cli, ParseErrorPrintsTheWholeChainAndFails)
 {
-    dir.write("trovela.yaml", "project:\n  type: cargo\n");
+    project.write("trovela.yaml", "project:\n  type: cargo\n");
     const RunResult result = run({"flavors"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -96,7 +87,7 @@ TEST_F(Cli, ParseErrorPrintsTheWholeChainAndFails)
 
 TEST_F(Cli, DirectoryOptionChangesWhereEverythingIsRead)
 {
-    dir.write("app/trovela.yaml", kConfig);
+    project.write("app/trovela.yaml", kConfig);
     for (const char* option : {"-C", "--directory", "--dir"}) {
         const RunResult result = run({option, "app", "flavors"});
         EXPECT_EQ(result.status, 0) << option << result.err;
@@ -111,15 +102,13 @@ TEST_F(Cli, DirectoryOptionChangesWhereEverythingIsRead)
 
 TEST_F(Cli, ConfigPathComesFromTheOptionThenTheVariable)
 {
-    dir.write("other.yaml", kConfig);
-    RunOptions from_variable;
-    from_variable.env.emplace_back("TROVELA_CONFIG", "other.yaml");
-    from_variable.directory = dir.path();
-    RunResult result = testing::run_trovela({"flavors"}, from_variable);
+    project.write("other.yaml", kConfig);
+    const testing::E2eProject::EnvChanges from_variable = {{"TROVELA_CONFIG", "other.yaml"}};
+    RunResult result = run({"flavors"}, from_variable);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, kFlavorList);
 
-    result = testing::run_trovela({"-c", "absent.yaml", "flavors"}, from_variable);
+    result = run({"-c", "absent.yaml", "flavors"}, from_variable);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "Error: Failed to load config from absent.yaml\n\nCaused by:\n"
@@ -129,7 +118,7 @@ TEST_F(Cli, ConfigPathComesFromTheOptionThenTheVariable)
 
 TEST_F(Cli, FlavorShortcutChecksTheNameAndTheConfigPath)
 {
-    dir.write("trovela.yaml", kConfig);
+    project.write("trovela.yaml", kConfig);
     RunResult result = run({"staging"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
@@ -147,7 +136,7 @@ TEST_F(Cli, FlavorShortcutChecksTheNameAndTheConfigPath)
 
 TEST_F(Cli, UsageErrorsEndWithStatusTwo)
 {
-    dir.write("trovela.yaml", kConfig);
+    project.write("trovela.yaml", kConfig);
     const std::vector<std::vector<std::string>> cases = {
         {"build"},
         {"upload"},
@@ -170,7 +159,7 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwo)
 
 TEST_F(Cli, TopLevelOptionsGoBeforeTheSubcommand)
 {
-    dir.write("trovela.yaml", kConfig);
+    project.write("trovela.yaml", kConfig);
     const RunResult result = run({"-v", "run", "-f", "no-such-flavor"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("Error: ", 0), 0u) << result.err;
@@ -218,7 +207,7 @@ TEST_F(Cli, HelpCommandPrintsTheProgramsHelpOrTheNamedCommands)
 
 TEST_F(Cli, MistypedNamesGetTheNearestCommandOrFlavor)
 {
-    dir.write("trovela.yaml", kConfig);
+    project.write("trovela.yaml", kConfig);
     const struct {
         std::vector<std::string> args;
         std::string top;   // the error's first line
@@ -256,7 +245,7 @@ TEST_F(Cli, MistypedNamesGetTheNearestCommandOrFlavor)
     }
 
     // No configuration to look flavors up in: a word near a command still gets its hint.
-    std::filesystem::remove(dir.path() / "trovela.yaml");
+    std::filesystem::remove(project.path() / "trovela.yaml");
     const RunResult result = run({"inti"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
@@ -267,13 +256,13 @@ TEST_F(Cli, MistypedNamesGetTheNearestCommandOrFlavor)
 
 TEST_F(Cli, InitRefusesToOverwriteWithoutForce)
 {
-    dir.write("custom.yaml", "broken: [");
+    project.write("custom.yaml", "broken: [");
     const RunResult result = run({"-c", "custom.yaml", "init"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "Error: Config file already exists: custom.yaml\n"
               "Use --force to overwrite, or run without arguments for interactive menu\n");
-    EXPECT_EQ(dir.read("custom.yaml"), "broken: [");
+    EXPECT_EQ(project.read("custom.yaml"), "broken: [");
 }
 
 }  // namespace

@@ -6,16 +6,13 @@
 
 #include "config/loader.hpp"
 #include "core/error.hpp"
-#include "support/pty_session.hpp"
-#include "support/run_binary.hpp"
-#include "support/temp_dir.hpp"
+#include "support/e2e_project.hpp"
 
 namespace trovela {
 namespace {
 
 using testing::PtyOptions;
 using testing::PtySession;
-using testing::TempDir;
 using namespace testing::keys;
 
 constexpr const char* kHeader =
@@ -46,16 +43,12 @@ struct Step {
 
 class InitWizard : public ::testing::Test {
 protected:
-    TempDir dir;
+    testing::E2eProject project;
 
     PtyOptions options() const
     {
-        PtyOptions result;
-        result.directory = dir.path();
-        result.env = {{"TROVELA_CONFIG", std::nullopt},
-                      {"SFTP_PASSWORD", std::nullopt},
-                      {"DISCORD_WEBHOOK_URL", std::nullopt}};
-        return result;
+        return project.pty_options(
+            {{"SFTP_PASSWORD", std::nullopt}, {"DISCORD_WEBHOOK_URL", std::nullopt}});
     }
 
     // Runs the dialogue to its end; returns the final screen, and the status in `status`.
@@ -75,7 +68,7 @@ protected:
 
     [[nodiscard]] Config load() const
     {
-        const testing::ScopedChdir inside(dir.path());
+        const testing::ScopedChdir inside(project.path());
         return load_config("trovela.yaml");
     }
 };
@@ -128,7 +121,7 @@ TEST_F(InitWizard, WithNothingDetectedOffersTheDefaultsAndWritesEverySection)
                                   "\n") +
                           kClosingHints);
     EXPECT_EQ(
-        dir.read("trovela.yaml"),
+        project.read("trovela.yaml"),
         std::string(kHeader) +
             "project:\n"
             "  name: my-flutter-app\n"
@@ -176,7 +169,7 @@ TEST_F(InitWizard, WithNothingDetectedOffersTheDefaultsAndWritesEverySection)
             "  embed_title: New Build Available!\n"
             "  include_commits: true\n" +
             kGitSection);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trovela.local.yaml"));
+    EXPECT_FALSE(project.exists("trovela.local.yaml"));
 
     const Config config = load();
     EXPECT_EQ(config.upload->password, "${SFTP_PASSWORD}");
@@ -210,16 +203,16 @@ std::string universal_flavor(const std::string& name, const std::string& display
 TEST_F(InitWizard, DetectsTheProjectAndKeepsATypedPasswordOutOfTheSharedFile)
 {
     // The byte-order mark must not hide the first name line, and the nested name must lose.
-    dir.write("app/pubspec.yaml",
-              "\xEF\xBB\xBFname: \"bom_app\"\nversion: 1.2.3+4 # current\n"
-              "dependencies:\n  name: other\n");
+    project.write("app/pubspec.yaml",
+                  "\xEF\xBB\xBFname: \"bom_app\"\nversion: 1.2.3+4 # current\n"
+                  "dependencies:\n  name: other\n");
     for (const char* folder : {"main", "debug", "dev", "prod"}) {
-        std::filesystem::create_directories(dir.path() / "android/app/src" / folder);
+        std::filesystem::create_directories(project.path() / "android/app/src" / folder);
     }
-    dir.write("android/app/src/notes.txt", "not a flavor");
-    dir.write(".fvmrc", "{}");
-    std::filesystem::create_directory(dir.path() / ".git");
-    const std::vector<std::string> flavors = listed_flavors(dir.path() / "android/app/src");
+    project.write("android/app/src/notes.txt", "not a flavor");
+    project.write(".fvmrc", "{}");
+    std::filesystem::create_directory(project.path() / ".git");
+    const std::vector<std::string> flavors = listed_flavors(project.path() / "android/app/src");
     ASSERT_EQ(flavors.size(), 2u);
     const std::string& kept = flavors[0];
     const std::string& dropped = flavors[1];
@@ -285,7 +278,7 @@ TEST_F(InitWizard, DetectsTheProjectAndKeepsATypedPasswordOutOfTheSharedFile)
                   "\n" +
                   std::string(kClosingHints));
 
-    const std::string shared = dir.read("trovela.yaml");
+    const std::string shared = project.read("trovela.yaml");
     EXPECT_EQ(shared.find(secret), std::string::npos);
     EXPECT_EQ(shared, std::string(kHeader) +
                           "project:\n"
@@ -306,15 +299,15 @@ TEST_F(InitWizard, DetectsTheProjectAndKeepsATypedPasswordOutOfTheSharedFile)
                           "stowline: null\n"
                           "discord: null\n" +
                           kGitSection);
-    EXPECT_EQ(dir.read("trovela.local.yaml"),
+    EXPECT_EQ(project.read("trovela.local.yaml"),
               "# trovela local configuration: secrets and personal settings, kept out of git\n"
               "\n"
               "upload:\n"
               "  password: 'pa ss: #1''x'\n");
     struct stat info {};
-    ASSERT_EQ(::stat((dir.path() / "trovela.local.yaml").c_str(), &info), 0);
+    ASSERT_EQ(::stat((project.path() / "trovela.local.yaml").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(dir.read(".gitignore"),
+    EXPECT_EQ(project.read(".gitignore"),
               "# trovela local config (sensitive data)\ntrovela.local.yaml\n");
 
     const Config config = load();
@@ -324,9 +317,9 @@ TEST_F(InitWizard, DetectsTheProjectAndKeepsATypedPasswordOutOfTheSharedFile)
 
 TEST_F(InitWizard, CargoProjectWithFvmAndAKeyGetsFlutterBuildsAndTheKeyPath)
 {
-    dir.write("Cargo.toml", "[package]\nname = \"tool\"\n");
-    std::filesystem::create_directories(dir.path() / "installer");
-    std::filesystem::create_directories(dir.path() / ".fvm");
+    project.write("Cargo.toml", "[package]\nname = \"tool\"\n");
+    std::filesystem::create_directories(project.path() / "installer");
+    std::filesystem::create_directories(project.path() / ".fvm");
 
     int status = -1;
     const std::string screen = converse(
@@ -351,7 +344,7 @@ TEST_F(InitWizard, CargoProjectWithFvmAndAKeyGetsFlutterBuildsAndTheKeyPath)
     // Only FVM was found: no detection block.
     EXPECT_EQ(screen.find("Detected project info"), std::string::npos);
     EXPECT_NE(screen.find("✓ Path to SSH private key · ~/.ssh/id_rsa\n"), std::string::npos);
-    EXPECT_EQ(dir.read("trovela.yaml"),
+    EXPECT_EQ(project.read("trovela.yaml"),
               std::string(kHeader) +
                   "project:\n"
                   "  name: Tööl\n"
@@ -384,12 +377,12 @@ TEST_F(InitWizard, CargoProjectWithFvmAndAKeyGetsFlutterBuildsAndTheKeyPath)
     const Config config = load();
     EXPECT_EQ(config.upload->username, "yes");
     EXPECT_EQ(config.upload->remote_dir, "builds: nightly");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trovela.local.yaml"));
+    EXPECT_FALSE(project.exists("trovela.local.yaml"));
 }
 
 TEST_F(InitWizard, WithoutFlavorsOrSftpWritesEmptyFlavorsAndNullSectionsOverAnOldFile)
 {
-    dir.write("trovela.yaml", "old: content\n");
+    project.write("trovela.yaml", "old: content\n");
     int status = -1;
     const std::string screen = converse(
         {
@@ -407,7 +400,7 @@ TEST_F(InitWizard, WithoutFlavorsOrSftpWritesEmptyFlavorsAndNullSectionsOverAnOl
         << screen;
     EXPECT_EQ(screen.find("Build output type"), std::string::npos);
     EXPECT_EQ(screen.find("Download base URL"), std::string::npos);
-    EXPECT_EQ(dir.read("trovela.yaml"),
+    EXPECT_EQ(project.read("trovela.yaml"),
               std::string(kHeader) +
                   "project:\n"
                   "  name: app\n"
@@ -437,32 +430,29 @@ TEST_F(InitWizard, CtrlCEndsWithStatus130AndWritesNothing)
     EXPECT_TRUE(session.cursor_visible());
     const std::string screen = session.screen();
     EXPECT_TRUE(screen.ends_with("✗ Select build flavors to configure\n")) << screen;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(project.path()));
 }
 
 TEST_F(InitWizard, FailsWithoutATerminalBeforeWritingAnything)
 {
-    dir.write("trovela.yaml", "keep: me\n");
-    testing::RunOptions run;
-    run.directory = dir.path();
-    run.env = {{"TROVELA_CONFIG", std::nullopt}};
-    const testing::RunResult result = testing::run_trovela({"init", "--force"}, run);
+    project.write("trovela.yaml", "keep: me\n");
+    const testing::RunResult result = project.run({"init", "--force"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "Error: not a terminal\nThe config wizard needs a terminal for its questions: "
               "run 'trovela init' in one, or write trovela.yaml yourself.\n");
     EXPECT_EQ(result.out, "\n  trovela Config Wizard  \n\n");
-    EXPECT_EQ(dir.read("trovela.yaml"), "keep: me\n");
+    EXPECT_EQ(project.read("trovela.yaml"), "keep: me\n");
 
     // Standard output and input at a terminal do not help when standard error is not one.
     PtyOptions options = this->options();
-    options.stderr_file = dir.path() / "err.txt";
+    options.stderr_file = project.path() / "err.txt";
     PtySession session({"-c", "other.yaml", "init"}, options);
     EXPECT_EQ(session.wait(), 1);
-    EXPECT_EQ(dir.read("err.txt"),
+    EXPECT_EQ(project.read("err.txt"),
               "Error: not a terminal\nThe config wizard needs a terminal for its questions: "
               "run 'trovela init' in one, or write other.yaml yourself.\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "other.yaml"));
+    EXPECT_FALSE(project.exists("other.yaml"));
 }
 
 TEST_F(InitWizard, ReportsAFileThatCannotBeWrittenWithoutTheClosingLines)

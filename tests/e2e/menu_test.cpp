@@ -3,17 +3,14 @@
 
 #include <filesystem>
 
+#include "support/e2e_project.hpp"
 #include "support/git_repo.hpp"
-#include "support/pty_session.hpp"
-#include "support/run_binary.hpp"
-#include "support/temp_dir.hpp"
 
 namespace trovela {
 namespace {
 
 using testing::PtyOptions;
 using testing::PtySession;
-using testing::TempDir;
 using namespace testing::keys;
 
 constexpr const char* kMenuPrompt = "What would you like to do?";
@@ -39,21 +36,15 @@ std::string down(int times)
 
 class Menu : public ::testing::Test {
 protected:
-    TempDir dir;
+    testing::E2eProject project;
 
-    PtyOptions options() const
-    {
-        PtyOptions result;
-        result.directory = dir.path();
-        result.env = {{"TROVELA_CONFIG", std::nullopt}};
-        return result;
-    }
+    PtyOptions options() const { return project.pty_options(); }
 };
 
 TEST_F(Menu, InformationalItemsComeBackUntilExit)
 {
-    dir.write("trovela.yaml", kConfig);
-    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    project.write("trovela.yaml", kConfig);
+    project.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
     PtySession session(std::vector<std::string>{}, options());
     session.expect("trovela • Demo");
     session.expect("Current version: 1.2.3+4");
@@ -77,10 +68,10 @@ TEST_F(Menu, InformationalItemsComeBackUntilExit)
 
 TEST_F(Menu, BumpWithTheDefaultAnswersBumpsWithoutCommitAndEnds)
 {
-    dir.write("trovela.yaml", kConfig);
-    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
-    testing::init_repository(dir.path());
-    testing::commit_everything(dir.path(), "initial");
+    project.write("trovela.yaml", kConfig);
+    project.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    testing::init_repository(project.path());
+    testing::commit_everything(project.path(), "initial");
     PtySession session(std::vector<std::string>{}, options());
     session.expect(kMenuPrompt);
     session.send(down(4));  // Bump version
@@ -89,15 +80,15 @@ TEST_F(Menu, BumpWithTheDefaultAnswersBumpsWithoutCommitAndEnds)
     session.expect("Auto-commit the version change?");
     session.send(kEnter);  // default: no
     EXPECT_EQ(session.wait(), 0);
-    EXPECT_EQ(dir.read("pubspec.yaml"), "name: demo\nversion: 1.2.3+5\n");
-    EXPECT_EQ(testing::commit_count(dir.path()), 1u);
+    EXPECT_EQ(project.read("pubspec.yaml"), "name: demo\nversion: 1.2.3+5\n");
+    EXPECT_EQ(testing::commit_count(project.path()), 1u);
     EXPECT_EQ(session.output().find("Goodbye"), std::string::npos);
 }
 
 TEST_F(Menu, OneFlavorIsTakenWithoutAskingAndAnItemsErrorEndsTheMenu)
 {
-    dir.write("trovela.yaml", kConfig);  // one flavor, no discord section
-    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    project.write("trovela.yaml", kConfig);  // one flavor, no discord section
+    project.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
     PtySession session(std::vector<std::string>{}, options());
     session.expect(kMenuPrompt);
     session.send(down(3));  // Send notification
@@ -109,22 +100,22 @@ TEST_F(Menu, OneFlavorIsTakenWithoutAskingAndAnItemsErrorEndsTheMenu)
 
 TEST_F(Menu, BuildOnlyWithoutBumpBuildsAndEnds)
 {
-    dir.write("trovela.yaml", R"(project:
+    project.write("trovela.yaml", R"(project:
   name: Demo
 flavors:
   prod:
     build_commands: [touch built-by-menu]
     output_paths: [build/*.apk]
 )");
-    dir.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
+    project.write("pubspec.yaml", "name: demo\nversion: 1.2.3+4\n");
     PtySession session(std::vector<std::string>{}, options());
     session.expect(kMenuPrompt);
     session.send(down(1));  // Build only
     session.expect("Bump version before building?");
     session.send("n");
     EXPECT_EQ(session.wait(), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "built-by-menu"));
-    EXPECT_EQ(dir.read("pubspec.yaml"), "name: demo\nversion: 1.2.3+4\n");
+    EXPECT_TRUE(project.exists("built-by-menu"));
+    EXPECT_EQ(project.read("pubspec.yaml"), "name: demo\nversion: 1.2.3+4\n");
     EXPECT_EQ(session.output().find(kMenuPrompt, session.output().find("Bump version before")),
               std::string::npos);
 }
@@ -136,24 +127,20 @@ TEST_F(Menu, WithoutConfigurationTheWizardStarts)
     session.expect("?");  // the wizard's first question
     session.send("\x03");
     EXPECT_EQ(session.wait(), 130);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "trovela.yaml"));
+    EXPECT_FALSE(project.exists("trovela.yaml"));
     EXPECT_EQ(session.output().find(kMenuPrompt), std::string::npos);
 }
 
 TEST_F(Menu, FailsBeforeAnyPromptWhenConfigurationOrTerminalIsMissing)
 {
-    testing::RunOptions run_options;
-    run_options.directory = dir.path();
-    run_options.env = {{"TROVELA_CONFIG", std::nullopt}};
-
-    dir.write("trovela.yaml", "project: [\n");
-    testing::RunResult result = testing::run_trovela({}, run_options);
+    project.write("trovela.yaml", "project: [\n");
+    testing::RunResult result = project.run({});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("Error: Failed to load config from trovela.yaml\n", 0), 0u)
         << result.err;
 
-    dir.write("trovela.yaml", kConfig);
-    result = testing::run_trovela({}, run_options);
+    project.write("trovela.yaml", kConfig);
+    result = project.run({});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "Error: not a terminal\nThe menu needs a terminal; without one, name the task on "
@@ -161,8 +148,8 @@ TEST_F(Menu, FailsBeforeAnyPromptWhenConfigurationOrTerminalIsMissing)
               "('trovela --help' lists every command).\n");
 
     // Without a configuration the menu would start the wizard.
-    std::filesystem::remove(dir.path() / "trovela.yaml");
-    result = testing::run_trovela({}, run_options);
+    std::filesystem::remove(project.path() / "trovela.yaml");
+    result = project.run({});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "Error: not a terminal\nThe config wizard needs a terminal for its questions: "

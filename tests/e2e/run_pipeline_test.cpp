@@ -302,7 +302,7 @@ TEST_F(RunPipeline, ForcedSftpSendsTheFilesToTheSshServer)
 {
     TROVELA_SKIP_WITHOUT_SSHD();
     testing::SshdServer sshd;
-    const fs::path key = sshd.admit_new_key(m_project.dir().path() / "home");
+    const fs::path key = sshd.admit_new_key(m_project.home());
     fs::create_directories(sshd.root() / "releases");
 
     configure(fmt::format("upload:\n  host: 127.0.0.1\n  port: {}\n  username: {}\n"

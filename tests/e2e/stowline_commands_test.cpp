@@ -1,26 +1,21 @@
 // `trovela upload` and `trovela sync` against the release-server stand-in on loopback.
 #include <gtest/gtest.h>
 
-#include "support/pty_session.hpp"
-#include "support/run_binary.hpp"
+#include "support/e2e_project.hpp"
 #include "support/stowline_stand_in.hpp"
-#include "support/temp_dir.hpp"
 
 namespace trovela {
 namespace {
 
 using testing::Reply;
-using testing::RunOptions;
 using testing::RunResult;
 using testing::StowlineStandIn;
-using testing::TempDir;
 
 constexpr const char* kApiKey = "stowline-secret-4711";
 
 class StowlineCommands : public ::testing::Test {
 protected:
-    TempDir project;
-    TempDir home;
+    testing::E2eProject project;
     StowlineStandIn server;
 
     StowlineCommands()
@@ -42,27 +37,7 @@ protected:
                           server.url() + "/\n  channel: beta\n  api_key: \"" + api_key + "\"\n");
     }
 
-    RunResult run(const std::vector<std::string>& args) const
-    {
-        RunOptions options;
-        options.directory = project.path();
-        options.env.emplace_back("HOME", home.path().string());
-        options.env.emplace_back("XDG_CONFIG_HOME", home.path().string());
-        options.env.emplace_back("APPDATA", std::nullopt);
-        options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
-        return testing::run_trovela(args, options);
-    }
-
-    [[nodiscard]] testing::PtyOptions pty_options() const
-    {
-        testing::PtyOptions options;
-        options.directory = project.path();
-        options.env = {{"HOME", home.path().string()},
-                       {"XDG_CONFIG_HOME", home.path().string()},
-                       {"APPDATA", std::nullopt},
-                       {"TROVELA_CONFIG", std::nullopt}};
-        return options;
-    }
+    RunResult run(const std::vector<std::string>& args) const { return project.run(args); }
 };
 
 TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
@@ -110,7 +85,7 @@ TEST_F(StowlineCommands, UploadSendsEachArtifactAndReportsEachOutcome)
 TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
 {
     configure();
-    testing::PtySession session({"upload", "-f", "prod"}, pty_options());
+    testing::PtySession session({"upload", "-f", "prod"}, project.pty_options());
     EXPECT_EQ(session.wait(), 0) << session.output();
     const std::string screen = session.screen();
     for (const char* bar : {"[########################################] 11 B/11 B",
@@ -124,7 +99,7 @@ TEST_F(StowlineCommands, UploadDrawsABarPerFileOnATerminal)
 TEST_F(StowlineCommands, VerboseLinesDuringAnUploadOnATerminalStayOutOfTheBar)
 {
     configure();
-    testing::PtySession session({"--verbose", "upload", "-f", "prod"}, pty_options());
+    testing::PtySession session({"--verbose", "upload", "-f", "prod"}, project.pty_options());
     EXPECT_EQ(session.wait(), 0) << session.output();
     const std::string screen = session.screen();
     size_t chunk_lines = 0;

@@ -4,20 +4,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/pty_session.hpp"
-#include "support/run_binary.hpp"
+#include "support/e2e_project.hpp"
 #include "support/sshd_fixture.hpp"
-#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
 namespace trovela {
 namespace {
 
-using testing::RunOptions;
 using testing::RunResult;
 using testing::SshdServer;
-using testing::TempDir;
 
 constexpr const char* kPubspec = "name: myapp\nversion: 1.2.3+45\n";
 
@@ -27,7 +23,7 @@ protected:
     {
         TROVELA_SKIP_WITHOUT_SSHD();
         server = std::make_unique<SshdServer>();
-        key = server->admit_new_key(home.path());
+        key = server->admit_new_key(project.home());
         fs::create_directories(server->root() / "uploads");
         project.write("pubspec.yaml", kPubspec);
         project.write("build/app-arm64-v8a-prod-release.apk", "arm64 build");
@@ -52,14 +48,9 @@ protected:
 
     RunResult upload(std::vector<std::string> args, std::vector<std::string> global = {}) const
     {
-        RunOptions options;
-        options.directory = project.path();
-        options.env.emplace_back("HOME", home.path().string());
-        options.env.emplace_back("TROVELA_CONFIG", std::nullopt);
-        options.env.emplace_back("SSH_AUTH_SOCK", std::nullopt);
         args.insert(args.begin(), "upload");
         args.insert(args.begin(), global.begin(), global.end());
-        return testing::run_trovela(args, options);
+        return project.run(args);
     }
 
     [[nodiscard]] std::string remote(const fs::path& relative) const
@@ -67,8 +58,7 @@ protected:
         return testing::read_whole_file(server->root() / relative);
     }
 
-    TempDir home;
-    TempDir project;
+    testing::E2eProject project;
     std::unique_ptr<SshdServer> server;
     fs::path key;
 };
@@ -134,12 +124,7 @@ TEST_F(UploadCommand, VerboseShowsEveryStepOnStandardErrorAndNoSecret)
 TEST_F(UploadCommand, DrawsABarPerFileOnATerminal)
 {
     configure();
-    testing::PtyOptions options;
-    options.directory = project.path();
-    options.env = {{"HOME", home.path().string()},
-                   {"TROVELA_CONFIG", std::nullopt},
-                   {"SSH_AUTH_SOCK", std::nullopt}};
-    testing::PtySession session({"upload", "-f", "prod"}, options);
+    testing::PtySession session({"upload", "-f", "prod"}, project.pty_options());
     EXPECT_EQ(session.wait(), 0) << session.output();
     const std::string screen = session.screen();
     EXPECT_NE(screen.find("[########################################] 11 B/11 B"),

@@ -132,7 +132,8 @@ TEST_F(VersionCommands, BumpInAnEmptyRepositoryFailsAfterWriting)
 
 TEST_F(VersionCommands, BumpsARealCargoProjectWithInstallerScripts)
 {
-    TROVELA_REQUIRE_REAL_FIXTURES();
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "`trovela bump -t patch -m` on a real Cargo.toml with real installer scripts");
     fs::create_directories(project() / "installer");
     testing::copy_real_fixture("cargo/BurntSushi__ripgrep.toml", project() / "Cargo.toml");
     testing::copy_real_fixture("iss/Klocman__Bulk-Crap-Uninstaller__BcuSetup.iss",

@@ -1,4 +1,4 @@
-// Captures what a piece of code prints on standard output, and the errors it throws.
+// Captures what a piece of code prints on standard output or error, and the errors it throws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,37 +11,63 @@
 
 namespace trovela::testing {
 
+// Captures standard output or standard error from construction until text() or the end of
+// the object, so that the stream comes back whatever the code in between throws: a stream
+// left captured would break every later capture and hide the rest of the test's output.
+class StreamCapture {
+public:
+    enum class Stream { out, err };
+
+    explicit StreamCapture(Stream stream) : m_stream(stream)
+    {
+        std::fflush(file());
+        if (m_stream == Stream::out) {
+            ::testing::internal::CaptureStdout();
+        } else {
+            ::testing::internal::CaptureStderr();
+        }
+    }
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+    ~StreamCapture()
+    {
+        if (m_active) {
+            (void)text();
+        }
+    }
+
+    // Ends the capture; what was written meanwhile.
+    std::string text()
+    {
+        m_active = false;
+        std::fflush(file());
+        return m_stream == Stream::out ? ::testing::internal::GetCapturedStdout()
+                                       : ::testing::internal::GetCapturedStderr();
+    }
+
+private:
+    [[nodiscard]] std::FILE* file() const { return m_stream == Stream::out ? stdout : stderr; }
+
+    Stream m_stream;
+    bool m_active = true;
+};
+
+// What `action` prints on standard output.
 template <typename Action>
 std::string captured_stdout(Action&& action)
 {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    try {
-        action();
-    } catch (...) {
-        std::fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
-        throw;
-    }
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    StreamCapture capture(StreamCapture::Stream::out);
+    action();
+    return capture.text();
 }
 
 // What `action` prints on standard error (verbose lines, warnings named so).
 template <typename Action>
 std::string captured_stderr(Action&& action)
 {
-    std::fflush(stderr);
-    ::testing::internal::CaptureStderr();
-    try {
-        action();
-    } catch (...) {
-        std::fflush(stderr);
-        ::testing::internal::GetCapturedStderr();
-        throw;
-    }
-    std::fflush(stderr);
-    return ::testing::internal::GetCapturedStderr();
+    StreamCapture capture(StreamCapture::Stream::err);
+    action();
+    return capture.text();
 }
 
 // The error chain on one line, joined by " | ".
@@ -83,16 +109,14 @@ std::string failure_message(Action&& action)
 template <typename Action>
 std::pair<std::string, std::string> captured_outcome(Action&& action)
 {
+    StreamCapture capture(StreamCapture::Stream::out);
     std::string error_text;
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
     try {
         action();
     } catch (const Error& error) {
         error_text = chain_text(error);
     }
-    std::fflush(stdout);
-    return {::testing::internal::GetCapturedStdout(), error_text};
+    return {capture.text(), error_text};
 }
 
 }  // namespace trovela::testing

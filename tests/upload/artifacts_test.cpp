@@ -126,7 +126,7 @@ TEST(RemoteName, PlaceholdersInOrderAndTheExtensionRule)
 {
     const Version full{1, 2, 3, 45};
     const Version plain{2, 0, 0, std::nullopt};
-    const std::string kDefault{kDefaultOutputNaming};
+    const std::string kDefault = "{name}-{version}-{arch}-{flavor}.apk";  // the default naming
     const struct {
         std::string naming;
         std::string project;

@@ -196,7 +196,9 @@ TEST(BuiltinVersionFiles, ReportUnreadableFiles)
 
 TEST(BuiltinVersionFiles, RealPubspecs)
 {
-    TROVELA_REQUIRE_REAL_FIXTURES();
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "reading and build-bumping real pubspec.yaml files (quoted versions, comments, "
+        "padded build numbers, CRLF line ends, files without a version)");
     // Build bumps.
     const std::vector<RewriteCase> cases = {
         {"0-BlackSpectrum-0__otraku", "1.11.2+92", "version: 1.11.2+92", "version: 1.11.2+93"},
@@ -237,7 +239,9 @@ TEST(BuiltinVersionFiles, RealPubspecs)
 
 TEST(BuiltinVersionFiles, RealCargoManifests)
 {
-    TROVELA_REQUIRE_REAL_FIXTURES();
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "reading and patch-bumping real Cargo.toml manifests (workspace versions, inline "
+        "dependency versions, CRLF line ends, manifests without a version)");
     // Patch bumps.
     const std::vector<RewriteCase> cases = {
         {"2shi0__ggst-cliper", kCargoNotFound, "", ""},

@@ -229,7 +229,9 @@ TEST_F(InstallerScripts, NothingWithoutTheFolder)
 
 TEST_F(InstallerScripts, RealScripts)
 {
-    TROVELA_REQUIRE_REAL_FIXTURES();
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "the version line of real installer scripts (CRLF line ends, a commented-out define, "
+        "scripts without one) and the refusal of a script that is not UTF-8");
     struct Case {
         std::string file;
         std::string old_text;  // empty: the script stays as it is
