@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "upload/upload_result.hpp"
+#include "delivery/upload_result.hpp"
 
 using namespace trovela;
 
