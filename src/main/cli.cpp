@@ -105,7 +105,7 @@ struct BoundCommand {
 
 // The parser built from the table: the program's app and one subcommand per entry.
 struct CommandLine {
-    CLI::App app{std::string(program_command().help), kProgramName};
+    CLI::App app{std::string(program_command().help), std::string(program_command().name)};
     BoundCommand program;
     std::deque<BoundCommand> commands;
 

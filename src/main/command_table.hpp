@@ -16,6 +16,7 @@ namespace trovela {
 inline constexpr const char* kProgramName = "trovela";
 inline constexpr const char* kProgramVersion = TROVELA_VERSION;
 
+// What an option takes: nothing (a flag), one value, or every remaining word.
 enum class Takes { nothing, value, values };
 
 struct Option {
@@ -54,6 +55,7 @@ struct Invocation {
     [[nodiscard]] Config load_config() const;
 };
 
+// Every command answers -h,--help; all but `help` answer -V,--version too.
 struct Command {
     std::string_view name;
     std::string_view help{};
