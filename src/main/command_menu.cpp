@@ -13,6 +13,9 @@
 #include "interactive/pickers.hpp"
 #include "interactive/prompts.hpp"
 #include "main/commands.hpp"
+#include "main/run_pipeline.hpp"
+#include "stowline/version_sync.hpp"
+#include "version/bump.hpp"
 #include "version/version.hpp"
 #include "version/version_files.hpp"
 
@@ -65,9 +68,9 @@ void print_header(const Config& config)
     console::out_line("");
 }
 
-RunCommand pipeline_for(std::string flavor, std::string bump_type)
+RunRequest pipeline_for(std::string flavor, std::string bump_type)
 {
-    RunCommand run;
+    RunRequest run;
     run.flavor = std::move(flavor);
     run.bump_type = std::move(bump_type);
     return run;
@@ -79,17 +82,17 @@ AfterItem carry_out(MenuItem item, const Config& config)
     switch (item) {
         case MenuItem::full_pipeline: {
             std::string flavor = select_flavor(config);
-            run_run_command(config, pipeline_for(std::move(flavor), select_bump_type()), kVerbose);
+            run_pipeline(config, pipeline_for(std::move(flavor), select_bump_type()));
             return AfterItem::end;
         }
         case MenuItem::build_only: {
             std::string flavor = select_flavor(config);
             const bool bump = prompts::confirm("Bump version before building?", true);
-            RunCommand run = pipeline_for(std::move(flavor), bump ? select_bump_type() : "build");
+            RunRequest run = pipeline_for(std::move(flavor), bump ? select_bump_type() : "build");
             run.no_bump = !bump;
             run.no_upload = true;
             run.no_notify = true;
-            run_run_command(config, run, kVerbose);
+            run_pipeline(config, run);
             return AfterItem::end;
         }
         case MenuItem::upload: {
@@ -105,16 +108,15 @@ AfterItem carry_out(MenuItem item, const Config& config)
             return AfterItem::end;
         }
         case MenuItem::bump: {
-            BumpCommand bump;
-            bump.type = select_bump_type();
-            bump.commit = prompts::confirm("Auto-commit the version change?", false);
-            run_bump_command(config, bump);
+            const std::string type = select_bump_type();
+            run_bump(type, config, prompts::confirm("Auto-commit the version change?", false));
             return AfterItem::end;
         }
         case MenuItem::sync: {
-            SyncCommand sync;
+            SyncRequest sync;
             sync.bump = prompts::confirm("Bump build number after syncing?", true);
-            run_sync_command(config, sync, kVerbose);
+            sync.verbose = kVerbose;
+            sync_version(config, sync);
             return AfterItem::next_turn;
         }
         case MenuItem::show_version:

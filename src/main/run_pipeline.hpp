@@ -2,18 +2,28 @@
 // version and the upload results carried from step to step.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/config.hpp"
 #include "delivery/upload_result.hpp"
-#include "main/cli.hpp"
 #include "version/version.hpp"
 
 namespace trovela {
 
-// The inputs of one run: the options of `run` (the flavor shortcut sets only the flavor, the
-// bump type and the channel) and the verbose flag.
-struct RunRequest : RunCommand {
+// The inputs of one run: the options of `run` (the flavor shortcut has no changelog) and the
+// verbose flag.
+struct RunRequest {
+    std::string flavor;
+    std::string bump_type;
+    std::optional<std::string> channel;
+    std::optional<std::string> changelog;
+    bool no_bump = false;
+    bool no_build = false;
+    bool no_upload = false;
+    bool no_notify = false;
+    bool sftp = false;
     bool verbose = false;
 };
 

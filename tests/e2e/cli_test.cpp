@@ -148,6 +148,7 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwo)
         {"--no-such-option"},
         {"bump", "--flavor", "prod"},
         {"help", "nothing"},
+        {"help", "-V"},  // the parser's own help has no version flag
     };
     for (const auto& args : cases) {
         const RunResult result = run(args);
@@ -194,7 +195,12 @@ TEST_F(Cli, VersionAndHelpAnswerOnStandardOutput)
 TEST_F(Cli, HelpCommandPrintsTheProgramsHelpOrTheNamedCommands)
 {
     EXPECT_EQ(run({"help"}).out, run({"--help"}).out);
-    EXPECT_EQ(run({"help", "sync"}).out, run({"sync", "--help"}).out);
+    for (const char* command : {"bump", "build", "upload", "notify", "run", "version", "flavors",
+                                "validate", "sync", "init", "help"}) {
+        const RunResult topic = run({"help", command});
+        EXPECT_EQ(topic.status, 0) << command;
+        EXPECT_EQ(topic.out, run({command, "--help"}).out) << command;
+    }
 
     const RunResult result = run({"help", "uplaod"});
     EXPECT_EQ(result.status, 2);

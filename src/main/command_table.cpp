@@ -1,0 +1,256 @@
+// The command table: every command's name, help, options and handler, in one place.
+#include "main/command_table.hpp"
+
+#include <fmt/format.h>
+
+#include "build/runner.hpp"
+#include "config/loader.hpp"
+#include "core/error.hpp"
+#include "main/commands.hpp"
+#include "stowline/version_sync.hpp"
+#include "version/bump.hpp"
+
+namespace trovela {
+
+namespace {
+
+// What `bump -t` and `run -t` raise when not told: the build number.
+constexpr const char* kDefaultBumpRequest = "build";
+
+const Command kProgram = {
+    kProgramName,
+    "Blazing fast Flutter build, version bump, upload, and notification tool",
+    {
+        value("-c,--config", "CONFIG", "Path to config file")
+            .with_env("TROVELA_CONFIG")
+            .with_default(kDefaultConfigPath),
+        value("-C,--directory,--dir", "DIRECTORY",
+              "Working directory (defaults to config file directory)"),
+        flag("-v,--verbose", "Verbose output"),
+        value("FLAVOR", "", "Flavor name (shortcut for 'trovela run -f <flavor>')"),
+        value("--channel", "SHORTCUT_CHANNEL", "Release channel (used with flavor shortcut)"),
+        value("-t,--bump-type", "SHORTCUT_BUMP_TYPE",
+              "Type of version bump (used with flavor shortcut)")
+            .with_default(kDefaultBumpRequest),
+        flag("-B,--no-bump", "Skip version bump (used with flavor shortcut)"),
+        flag("-K,--no-build", "Skip build step (used with flavor shortcut)"),
+        flag("-U,--no-upload", "Skip upload step (used with flavor shortcut)"),
+        flag("-N,--no-notify", "Skip Discord notification (used with flavor shortcut)"),
+        flag("-s,--sftp",
+             "Force SFTP upload (skip Stowline even if configured; used with flavor shortcut)"),
+    },
+    run_program_command,
+};
+
+const Command kCommands[] = {
+    {
+        "bump",
+        "Bump version in pubspec.yaml",
+        {
+            value("-t,--type", "TYPE", "Type of bump: build, patch, minor, major")
+                .with_default(kDefaultBumpRequest),
+            flag("-m,--commit", "Auto-commit the version bump (if git config enabled)"),
+        },
+        [](const Invocation& in) {
+            run_bump(in.options.text("type"), in.load_config(), in.options.flag("commit"));
+        },
+    },
+    {
+        "build",
+        "Run build commands for a flavor",
+        {value("-f,--flavor", "FLAVOR", "Flavor to build").as_required()},
+        [](const Invocation& in) { run_build(in.load_config(), in.options.text("flavor")); },
+    },
+    {
+        "upload",
+        "Upload APKs/AABs via SFTP or Stowline API",
+        {
+            value("-f,--flavor", "FLAVOR", "Flavor that was built").as_required(),
+            value("-c,--channel", "CHANNEL", "Release channel (for Stowline uploads)"),
+            value("-l,--changelog", "CHANGELOG", "Changelog/release notes"),
+            flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
+        },
+        [](const Invocation& in) {
+            const UploadCommand upload{
+                in.options.text("flavor"), in.options.optional_text("channel"),
+                in.options.optional_text("changelog"), in.options.flag("sftp")};
+            run_upload_command(in.load_config(), upload, in.verbose());
+        },
+    },
+    {
+        "notify",
+        "Send Discord notification",
+        {
+            value("-f,--flavor", "FLAVOR", "Flavor to report").as_required(),
+            value("-r,--results", "RESULTS",
+                  "Upload results (JSON format, typically piped from upload command): the JSON "
+                  "text, - to read it from standard input, or @FILE to read it from a file"),
+        },
+        [](const Invocation& in) {
+            const NotifyCommand notify{in.options.text("flavor"),
+                                       in.options.optional_text("results")};
+            run_notify_command(in.load_config(), notify);
+        },
+    },
+    {
+        "run",
+        "Run full pipeline: bump → build → upload → notify",
+        {
+            value("-f,--flavor", "FLAVOR", "Flavor to build and deploy").as_required(),
+            value("-t,--bump-type", "BUMP_TYPE", "Type of version bump: build, patch, minor, major")
+                .with_default(kDefaultBumpRequest),
+            value("-c,--channel", "CHANNEL", "Release channel (for Stowline uploads)"),
+            value("-l,--changelog", "CHANGELOG", "Changelog/release notes"),
+            flag("-B,--no-bump", "Skip version bump"),
+            flag("-K,--no-build", "Skip build step"),
+            flag("-U,--no-upload", "Skip upload step"),
+            flag("-N,--no-notify", "Skip Discord notification"),
+            flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
+        },
+        run_run_command,
+    },
+    {
+        "version",
+        "Show current version from pubspec.yaml",
+        {},
+        [](const Invocation& in) { show_version(in.load_config().project.type); },
+    },
+    {
+        "flavors",
+        "List available flavors",
+        {},
+        [](const Invocation& in) { list_flavors(in.load_config()); },
+    },
+    {
+        "validate",
+        "Validate config file",
+        {},
+        [](const Invocation& in) { run_validate_command(in.load_config()); },
+    },
+    {
+        "sync",
+        "Sync version from Stowline remote",
+        {
+            value("-c,--channel", "CHANNEL", "Release channel to sync from"),
+            // Bumping is the default; the flag is there to be explicit.
+            flag("-b,--bump", "Bump build number after syncing"),
+            flag("-B,--no-bump",
+                 "Do not bump the build number after syncing: take the remote version only when "
+                 "it is ahead, and change nothing otherwise")
+                .excluding("--bump"),
+        },
+        [](const Invocation& in) {
+            const Config config = in.load_config();
+            sync_version(config, SyncRequest{in.options.optional_text("channel"),
+                                             !in.options.flag("no-bump"), in.verbose()});
+        },
+    },
+    {
+        "init",
+        "Initialize a new config file (interactive wizard)",
+        {flag("-f,--force", "Force overwrite if file exists")},
+        run_init_command,
+    },
+    {
+        "help",
+        "Print this message or the help of the given subcommand(s)",
+        {values("COMMAND", "COMMAND", "The subcommand whose help to print")},
+        nullptr,
+    },
+};
+
+}  // namespace
+
+std::string Option::key() const
+{
+    // The first long name, else the positional's name.
+    size_t begin = 0;
+    while (begin < names.size()) {
+        size_t end = names.find(',', begin);
+        if (end == std::string_view::npos) {
+            end = names.size();
+        }
+        const std::string_view name = names.substr(begin, end - begin);
+        if (name.starts_with("--")) {
+            return std::string(name.substr(2));
+        }
+        begin = end + 1;
+    }
+    return std::string(names);
+}
+
+Option Option::with_default(std::string_view value) const
+{
+    Option option = *this;
+    option.default_value = value;
+    return option;
+}
+
+Option Option::with_env(std::string_view variable) const
+{
+    Option option = *this;
+    option.env = variable;
+    return option;
+}
+
+Option Option::excluding(std::string_view other) const
+{
+    Option option = *this;
+    option.excludes = other;
+    return option;
+}
+
+Option Option::as_required() const
+{
+    Option option = *this;
+    option.required = true;
+    return option;
+}
+
+Option flag(std::string_view names, std::string_view help)
+{
+    return Option{.names = names, .takes = Takes::nothing, .help = help};
+}
+
+Option value(std::string_view names, std::string_view value_name, std::string_view help)
+{
+    return Option{.names = names, .takes = Takes::value, .value_name = value_name, .help = help};
+}
+
+Option values(std::string_view names, std::string_view value_name, std::string_view help)
+{
+    return Option{.names = names, .takes = Takes::values, .value_name = value_name, .help = help};
+}
+
+std::string Invocation::config_path() const
+{
+    return program.text("config");
+}
+
+bool Invocation::verbose() const
+{
+    return program.flag("verbose");
+}
+
+Config Invocation::load_config() const
+{
+    return load_command_config(config_path());
+}
+
+Config load_command_config(const std::string& config_path)
+{
+    return with_context(fmt::format("Failed to load config from {}", config_path),
+                        [&] { return load_config(config_path); });
+}
+
+const Command& program_command()
+{
+    return kProgram;
+}
+
+std::span<const Command> subcommands()
+{
+    return kCommands;
+}
+
+}  // namespace trovela
