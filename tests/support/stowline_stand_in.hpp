@@ -40,6 +40,11 @@ public:
     enum class Checksum { correct, upper_case, wrong, absent, null };
 
     StowlineStandIn();
+    // Stops the server first: its worker threads answer from the members below, which must
+    // outlive every request still being served.
+    ~StowlineStandIn() { m_server.stop(); }
+    StowlineStandIn(const StowlineStandIn&) = delete;
+    StowlineStandIn& operator=(const StowlineStandIn&) = delete;
 
     // The base URL to configure as `api_url`.
     [[nodiscard]] std::string url() const { return m_server.url(); }

@@ -20,6 +20,11 @@ inline constexpr std::string_view kWebhookToken = "wh-T0KEN_s3cr3t";
 class WebhookSink {
 public:
     WebhookSink();
+    // Stops the server first: its worker threads answer from the members below, which must
+    // outlive every request still being served.
+    ~WebhookSink() { m_server.stop(); }
+    WebhookSink(const WebhookSink&) = delete;
+    WebhookSink& operator=(const WebhookSink&) = delete;
 
     // "http://127.0.0.1:PORT/api/webhooks/{name}/{token}".
     [[nodiscard]] std::string url(std::string_view name) const;
