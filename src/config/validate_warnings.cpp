@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/user_home.hpp"
+#include "core/files/fd.hpp"
+#include "core/files/user_home.hpp"
+#include "core/terminal/console.hpp"
 
 namespace trovela {
 

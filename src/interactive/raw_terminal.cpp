@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "core/error.hpp"
-#include "core/fd.hpp"
+#include "core/files/fd.hpp"
 
 namespace trovela {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/fd.hpp"
-#include "core/interrupt.hpp"
+#include "core/files/fd.hpp"
+#include "core/terminal/interrupt.hpp"
 #include "interactive/keys.hpp"
 
 namespace trovela {

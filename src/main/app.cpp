@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "core/error.hpp"
-#include "core/interrupt.hpp"
-#include "core/terminal_safe.hpp"
+#include "core/terminal/interrupt.hpp"
+#include "core/text/terminal_safe.hpp"
 
 namespace trovela {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/error.hpp"
-#include "core/http_client.hpp"
+#include "core/net/http_client.hpp"
 
 namespace trovela {
 

@@ -14,14 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/file.hpp"
-#include "core/json_text.hpp"
-#include "core/sha256.hpp"
-#include "core/terminal_safe.hpp"
-#include "core/text.hpp"
+#include "core/files/fd.hpp"
+#include "core/files/file.hpp"
+#include "core/files/sha256.hpp"
+#include "core/json/json_text.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
+#include "core/text/text.hpp"
 #include "delivery/verbosity.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "stowline/chunk_reader.hpp"

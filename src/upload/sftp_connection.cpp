@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 
 #include "core/error.hpp"
-#include "core/ssh_host_key.hpp"
+#include "core/net/ssh_host_key.hpp"
 #include "delivery/verbosity.hpp"
 
 namespace trovela {

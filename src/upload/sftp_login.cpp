@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/user_home.hpp"
+#include "core/files/fd.hpp"
+#include "core/files/user_home.hpp"
 #include "delivery/verbosity.hpp"
 #include "upload/sftp_connection.hpp"
 

@@ -14,8 +14,8 @@
 #include <random>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/interrupt.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/interrupt.hpp"
 #include "upload/sftp_paths.hpp"
 #include "upload/sftp_write_window.hpp"
 
