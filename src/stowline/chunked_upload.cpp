@@ -1,10 +1,6 @@
 // The chunked upload protocol of the release server.
 #include "stowline/chunked_upload.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -64,11 +60,11 @@ OpenedFile open_artifact(const std::string& local_path)
     if (auto problem = check_regular_file(file.fd.get())) {
         throw Error(fmt::format("Failed to open file: {}", local_path), std::move(*problem));
     }
-    struct stat status {};
-    if (::fstat(file.fd.get(), &status) != 0) {
+    const std::optional<std::uint64_t> size = regular_file_size(file.fd.get());
+    if (!size) {
         throw Error(system_error_text(errno));
     }
-    file.size = static_cast<std::uint64_t>(status.st_size);
+    file.size = *size;
     return file;
 }
 

@@ -1,15 +1,15 @@
 // core/files: reading, writing and finding files, their digests, and the user's home folder.
 //
-// A move-only owner of a POSIX file descriptor.
+// A move-only owner of a file descriptor. The system calls behind it are in fd_posix.cpp.
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
 namespace trovela {
+
+// close() of `fd`: 0, or -1 with errno set.
+int close_descriptor(int fd);
 
 class Fd {
 public:
@@ -37,12 +37,12 @@ public:
         if (m_fd < 0) {
             return 0;
         }
-        return ::close(std::exchange(m_fd, -1));
+        return close_descriptor(std::exchange(m_fd, -1));
     }
     void reset(int fd = -1)
     {
         if (m_fd >= 0) {
-            ::close(m_fd);
+            close_descriptor(m_fd);
         }
         m_fd = fd;
     }
@@ -54,19 +54,6 @@ private:
 
 // Writes all of `data`, going on after an interrupted or partial write; false when a write
 // fails (errno tells why) or takes nothing. Only calls write(), so a signal handler may use it.
-inline bool write_all(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
+bool write_all(int fd, std::string_view data);
 
 }  // namespace trovela

@@ -1,9 +1,8 @@
 // Whole-file reading and atomic replacement.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,7 +59,22 @@ std::string read_standard_input(std::size_t max_bytes);
 // then leaves no temporary file behind. A signal that arrives meanwhile (core/interrupt)
 // throws Interrupted once the temporary file is removed, or once the rename is done.
 void write_file_atomic(const std::filesystem::path& path, std::string_view content,
-                       std::optional<mode_t> new_file_mode = std::nullopt);
+                       std::optional<unsigned> new_file_mode = std::nullopt);
+
+// read() that starts again when a signal interrupts it: the number of bytes read, 0 at the
+// end of the file, or -1 with errno set.
+std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size);
+
+// The size of the regular file behind `fd`; nothing when it cannot be examined (errno says
+// why) or is not a regular file.
+std::optional<std::uint64_t> regular_file_size(int fd);
+
+// Why `path` cannot be opened for reading, as an errno value, or 0 when it opens.
+int open_for_reading_error(const std::filesystem::path& path);
+
+// Why `path` cannot be read as a file, as an errno value (EISDIR for a folder), or 0. The
+// open does not wait, so a FIFO in its place cannot stop the check.
+int readable_file_error(const std::filesystem::path& path);
 
 // True when anything (file, folder, link, even a dangling one) exists at `path`.
 bool path_entry_exists(const std::filesystem::path& path);

@@ -179,7 +179,7 @@ std::string read_text_file(const fs::path& path, std::size_t max_bytes)
 }
 
 void write_file_atomic(const fs::path& path, std::string_view content,
-                       std::optional<mode_t> new_file_mode)
+                       std::optional<unsigned> new_file_mode)
 {
     const fs::path target = resolve_links(path);
     mode_t mode = 0;
@@ -193,7 +193,7 @@ void write_file_atomic(const fs::path& path, std::string_view content,
         mode = info.st_mode & 07777;
         refuse_unwritable(target, mode);
     } else if (errno == ENOENT) {
-        mode = new_file_mode.value_or(default_new_file_mode());
+        mode = new_file_mode ? static_cast<mode_t>(*new_file_mode) : default_new_file_mode();
     } else {
         throw_system_error(errno);
     }
@@ -236,6 +236,41 @@ bool path_exists(const fs::path& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size)
+{
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+std::optional<std::uint64_t> regular_file_size(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+int open_for_reading_error(const fs::path& path)
+{
+    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return file ? 0 : errno;
+}
+
+int readable_file_error(const fs::path& path)
+{
+    const Fd file = open_without_blocking(path);
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0) {
+        return errno;
+    }
+    return S_ISDIR(status.st_mode) ? EISDIR : 0;
 }
 
 }  // namespace trovela

@@ -1,9 +1,9 @@
 // Plain TCP client connections: name resolution, connecting with a deadline, socket timeouts.
 #pragma once
 
-#include <sys/socket.h>
-
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +14,9 @@ namespace trovela {
 
 // One resolved socket address.
 struct SocketAddress {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
+    // The system's socket address, kept as bytes so that this header needs no socket headers.
+    alignas(std::max_align_t) std::array<unsigned char, 128> storage{};
+    std::uint32_t length = 0;
 
     // "127.0.0.1:22", or "[::1]:22" for IPv6.
     [[nodiscard]] std::string text() const;
@@ -32,5 +33,8 @@ Fd connect_tcp(const SocketAddress& address, std::chrono::milliseconds timeout);
 
 // Sets the receive and send timeouts of socket `fd`. Throws Error with the system's message.
 void set_socket_timeouts(int fd, std::chrono::milliseconds timeout);
+
+// Ends both directions of socket `fd` at once, so that a call blocked on it returns.
+void shut_down_socket(int fd);
 
 }  // namespace trovela

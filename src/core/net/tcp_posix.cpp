@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -15,10 +16,25 @@
 
 namespace trovela {
 
+static_assert(sizeof(sockaddr_storage) <= sizeof(SocketAddress::storage));
+
+namespace {
+
+// The system's form of `address`.
+sockaddr_storage native(const SocketAddress& address)
+{
+    sockaddr_storage storage{};
+    std::memcpy(&storage, address.storage.data(), sizeof storage);
+    return storage;
+}
+
+}  // namespace
+
 std::string SocketAddress::text() const
 {
     char host[NI_MAXHOST] = {};
     char service[NI_MAXSERV] = {};
+    const sockaddr_storage storage = native(*this);
     const auto* address = reinterpret_cast<const sockaddr*>(&storage);
     if (::getnameinfo(address, length, host, sizeof host, service, sizeof service,
                       NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
@@ -49,7 +65,7 @@ std::vector<SocketAddress> resolve_tcp(const std::string& host, std::uint16_t po
             continue;
         }
         SocketAddress address;
-        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        std::memcpy(address.storage.data(), entry->ai_addr, entry->ai_addrlen);
         address.length = entry->ai_addrlen;
         addresses.push_back(address);
     }
@@ -102,12 +118,12 @@ int wait_for_connect(int fd, std::chrono::milliseconds timeout)
 
 Fd connect_tcp(const SocketAddress& address, std::chrono::milliseconds timeout)
 {
-    Fd socket(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                       IPPROTO_TCP));
+    const sockaddr_storage storage = native(address);
+    Fd socket(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
     if (!socket) {
         throw_system_error(errno);
     }
-    const auto* target = reinterpret_cast<const sockaddr*>(&address.storage);
+    const auto* target = reinterpret_cast<const sockaddr*>(&storage);
     if (::connect(socket.get(), target, address.length) != 0) {
         if (errno != EINPROGRESS) {
             throw_system_error(errno);
@@ -129,6 +145,11 @@ void set_socket_timeouts(int fd, std::chrono::milliseconds timeout)
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) {
         throw_system_error(errno);
     }
+}
+
+void shut_down_socket(int fd)
+{
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace trovela

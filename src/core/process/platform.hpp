@@ -1,3 +1,5 @@
+// core/process: the running process (environment, executable) and the child processes it starts.
+//
 // Facts about the running process that differ between platforms.
 #pragma once
 

@@ -1,5 +1,3 @@
-// core/process: the running process (environment, executable) and the child processes it starts.
-//
 // Process facts on Linux and macOS.
 #include "core/process/platform.hpp"
 

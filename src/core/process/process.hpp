@@ -2,8 +2,6 @@
 // environment variables, reading its two output streams line by line, and its exit status.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,10 +93,10 @@ public:
 
 private:
     struct Shared;
-    ChildProcess(pid_t pid, bool own_group, std::unique_ptr<Shared> shared);
+    ChildProcess(int pid, bool own_group, std::unique_ptr<Shared> shared);
     void join_readers();
 
-    pid_t m_pid = -1;
+    int m_pid = -1;
     bool m_own_group = false;
     std::unique_ptr<Shared> m_shared;
     std::vector<std::thread> m_readers;

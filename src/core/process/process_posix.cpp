@@ -29,17 +29,6 @@ namespace trovela {
 
 namespace {
 
-bool ends_with_ps1(std::string_view line)
-{
-    return line.ends_with(".ps1");
-}
-
-ShellCommand script_command(std::string program, std::string_view line)
-{
-    return {std::move(program),
-            {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", std::string(line)}};
-}
-
 // Bytes of complete lines a reader may have queued before it waits for the consumer; the
 // pipe then fills and the child waits in turn, so memory stays bounded however fast it
 // writes.
@@ -52,21 +41,6 @@ constexpr std::chrono::milliseconds kGatherPause{1};
 constexpr size_t kMaxSpareTexts = 2;
 
 }  // namespace
-
-ShellCommand shell_command_for(std::string_view line, Platform platform)
-{
-    const std::string_view trimmed = trim(line);
-    if (platform == Platform::windows) {
-        if (!starts_with_ignoring_case(trimmed, "powershell") && ends_with_ps1(trimmed)) {
-            return script_command("powershell", trimmed);
-        }
-        return {"cmd", {"/C", std::string(trimmed)}};
-    }
-    if (ends_with_ps1(trimmed)) {
-        return script_command("pwsh", trimmed);
-    }
-    return {"/bin/sh", {"-c", std::string(trimmed)}};
-}
 
 std::string exit_status_text(const ExitStatus& status)
 {

@@ -4,11 +4,10 @@
 // Console styles: colour only for terminals and never under NO_COLOR.
 #include "core/terminal/console.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "core/terminal/live_line.hpp"
+#include "core/terminal/terminal.hpp"
 
 namespace trovela::console {
 
@@ -20,15 +19,15 @@ bool decide_colour(int fd)
     if (no_colour != nullptr && *no_colour != '\0') {
         return false;
     }
-    return ::isatty(fd) == 1;
+    return is_terminal(fd);
 }
 
 }  // namespace
 
 bool colour_enabled(Stream stream)
 {
-    static const bool out = decide_colour(STDOUT_FILENO);
-    static const bool err = decide_colour(STDERR_FILENO);
+    static const bool out = decide_colour(kStandardOutput);
+    static const bool err = decide_colour(kStandardError);
     return stream == Stream::out ? out : err;
 }
 
@@ -123,7 +122,7 @@ void write_err_line(std::string line)
 {
     line += '\n';
     std::fflush(stderr);
-    write_above_live_line(STDERR_FILENO, line);
+    write_above_live_line(kStandardError, line);
 }
 
 }  // namespace trovela::console

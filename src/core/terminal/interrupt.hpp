@@ -11,11 +11,11 @@
 // and kills the child.
 #pragma once
 
-#include <signal.h>
-#include <sys/types.h>
-#include <termios.h>
-
+#include <memory>
 #include <string_view>
+
+// The system's terminal mode; only the POSIX side takes one.
+struct termios;
 
 namespace trovela::interrupt {
 
@@ -79,8 +79,9 @@ public:
 private:
     void release();
 
+    struct PreviousMask;  // the thread's signal mask before, to go back to
     Deferral m_deferral;
-    sigset_t m_previous{};
+    std::unique_ptr<PreviousMask> m_previous;
     bool m_holding = true;
 };
 
@@ -98,9 +99,9 @@ enum class Reach {
 // While a child is registered, a deferred signal is passed on to it as `reach` says; a
 // signal that ends the program kills it (a second signal with SIGKILL). A signal recorded
 // before the registration is passed on at once.
-void forward_signals_to(pid_t child, Reach reach);
+void forward_signals_to(int child, Reach reach);
 // Ends forwarding to `child` (nothing when another child is registered by now).
-void stop_forwarding_to(pid_t child);
+void stop_forwarding_to(int child);
 
 // True once a signal has been recorded.
 bool pending();

@@ -3,6 +3,9 @@
 #include "core/terminal/interrupt.hpp"
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +14,13 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "core/files/fd.hpp"
 
 namespace trovela::interrupt {
+
+static_assert(std::is_same_v<pid_t, int>, "children are named by int in the interface");
 
 namespace {
 
@@ -202,10 +208,14 @@ void Deferral::end()
     throw_if_pending();
 }
 
-HeldSignals::HeldSignals()
+struct HeldSignals::PreviousMask {
+    sigset_t mask{};
+};
+
+HeldSignals::HeldSignals() : m_previous(std::make_unique<PreviousMask>())
 {
     const sigset_t held = ending_signals();
-    ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    ::pthread_sigmask(SIG_BLOCK, &held, &m_previous->mask);
 }
 
 HeldSignals::~HeldSignals()
@@ -218,7 +228,7 @@ void HeldSignals::release()
     if (m_holding) {
         m_holding = false;
         // Held signals arrive here, while the deferral still records them.
-        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &m_previous->mask, nullptr);
     }
 }
 
@@ -229,7 +239,7 @@ void HeldSignals::checkpoint()
         for (const int signal_number : kEndingSignals) {
             if (sigismember(&waiting, signal_number) == 1) {
                 const sigset_t held = ending_signals();
-                ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+                ::pthread_sigmask(SIG_SETMASK, &m_previous->mask, nullptr);
                 ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
                 break;
             }
@@ -244,7 +254,7 @@ void HeldSignals::end()
     m_deferral.end();
 }
 
-void forward_signals_to(pid_t child, Reach reach)
+void forward_signals_to(int child, Reach reach)
 {
     install_handler();
     const pid_t target = reach == Reach::group ? -child : child;
@@ -255,7 +265,7 @@ void forward_signals_to(pid_t child, Reach reach)
     }
 }
 
-void stop_forwarding_to(pid_t child)
+void stop_forwarding_to(int child)
 {
     for (const pid_t target : {child, -child}) {
         pid_t expected = target;

@@ -1,14 +1,12 @@
 // A terminal line redrawn in place by a ticker thread.
 #include "core/terminal/live_line.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/files/fd.hpp"
+#include "core/terminal/terminal.hpp"
 
 namespace trovela {
 
@@ -31,11 +29,13 @@ LiveLine* g_current = nullptr;
 TerminalTarget TerminalTarget::standard_error()
 {
     TerminalTarget target;
-    target.fd = STDERR_FILENO;
-    target.is_terminal = ::isatty(STDERR_FILENO) == 1;
-    winsize size{};
-    if (target.is_terminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        target.width = size.ws_col;
+    target.fd = kStandardError;
+    target.is_terminal = trovela::is_terminal(kStandardError);
+    if (target.is_terminal) {
+        if (const std::optional<WindowSize> size = window_size(kStandardError);
+            size && size->columns > 0) {
+            target.width = static_cast<size_t>(size->columns);
+        }
     }
     return target;
 }
