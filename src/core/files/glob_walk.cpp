@@ -4,9 +4,7 @@
 // Each entry advances every state it matches; an entry that completes the pattern is a match,
 // and a folder entry with states left is descended into. A folder whose states are all plain
 // names is never listed: the names are looked up directly.
-#include <dirent.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "core/files/folder_listing.hpp"
 #include "core/files/glob.hpp"
 
 namespace trovela {
@@ -22,13 +21,6 @@ namespace trovela {
 namespace {
 
 using State = std::uint16_t;
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-enum class EntryType : std::uint8_t { unknown, folder, link, other };
 
 struct Entry {
     std::uint32_t name_offset;
@@ -48,28 +40,6 @@ struct Level {
         return std::string_view(names).substr(entry.name_offset, entry.name_length);
     }
 };
-
-EntryType type_from_dirent(unsigned char d_type)
-{
-    switch (d_type) {
-        case DT_DIR:
-            return EntryType::folder;
-        case DT_LNK:
-            return EntryType::link;
-        case DT_UNKNOWN:
-            return EntryType::unknown;
-        default:
-            return EntryType::other;
-    }
-}
-
-EntryType type_from_mode(mode_t mode)
-{
-    if (S_ISDIR(mode)) {
-        return EntryType::folder;
-    }
-    return S_ISLNK(mode) ? EntryType::link : EntryType::other;
-}
 
 class Walker {
 public:
@@ -166,30 +136,20 @@ private:
     {
         here.names.clear();
         here.entries.clear();
-        DirHandle dir(::opendir(folder_for_syscall()));
-        if (!dir) {
-            if (errno != ENOENT && errno != ENOTDIR) {
-                report(errno, m_path.size());
+        const ListingEnd end =
+            trovela::list_folder(folder_for_syscall(), [&](std::string_view name, EntryType type) {
+                here.entries.push_back({static_cast<std::uint32_t>(here.names.size()),
+                                        static_cast<std::uint32_t>(name.size()), type});
+                here.names += name;
+            });
+        if (!end.opened) {
+            if (end.error != ENOENT && end.error != ENOTDIR) {
+                report(end.error, m_path.size());
             }
             return false;
         }
-        while (true) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir.get());
-            if (entry == nullptr) {
-                if (errno != 0) {
-                    report(errno, m_path.size());
-                }
-                break;
-            }
-            const std::string_view name(entry->d_name);
-            if (name == "." || name == "..") {
-                continue;
-            }
-            here.entries.push_back({static_cast<std::uint32_t>(here.names.size()),
-                                    static_cast<std::uint32_t>(name.size()),
-                                    type_from_dirent(entry->d_type)});
-            here.names += name;
+        if (end.error != 0) {
+            report(end.error, m_path.size());
         }
         std::sort(here.entries.begin(), here.entries.end(),
                   [&](const Entry& a, const Entry& b) { return here.name(a) < here.name(b); });
@@ -212,12 +172,11 @@ private:
             }
             previous = name;
             const size_t restore = push_name(name);
-            struct stat info {};
-            const bool found = ::lstat(m_path.c_str(), &info) == 0;
+            const std::optional<EntryType> found = entry_type(m_path.c_str());
             const int errnum = errno;
             m_path.resize(restore);
             if (found) {
-                visit_entry(depth, name, type_from_mode(info.st_mode));
+                visit_entry(depth, name, *found);
             } else if (errnum != ENOENT && errnum != ENOTDIR) {
                 const size_t failed = push_name(name);
                 report(errnum, m_path.size());
@@ -270,11 +229,11 @@ private:
     bool enter_allowed(EntryType type, std::vector<State>& next, size_t named_count) const
     {
         if (type == EntryType::unknown) {
-            struct stat info {};
-            if (::lstat(m_path.c_str(), &info) != 0) {
+            const std::optional<EntryType> found = entry_type(m_path.c_str());
+            if (!found) {
                 return false;
             }
-            type = type_from_mode(info.st_mode);
+            type = *found;
         }
         if (type == EntryType::folder) {
             return true;
@@ -282,8 +241,7 @@ private:
         if (type != EntryType::link || named_count == 0) {
             return false;
         }
-        struct stat info {};
-        if (::stat(m_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (!is_folder(m_path.c_str())) {
             return false;
         }
         next.resize(named_count);

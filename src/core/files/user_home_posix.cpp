@@ -22,15 +22,4 @@ std::filesystem::path home_directory()
     throw Error("Cannot determine the home folder");
 }
 
-std::filesystem::path expand_home(std::string_view path)
-{
-    if (path == "~") {
-        return home_directory();
-    }
-    if (path.starts_with("~/")) {
-        return home_directory() / path.substr(2);
-    }
-    return std::filesystem::path(path);
-}
-
 }  // namespace trovela
