@@ -1,5 +1,5 @@
-// core/terminal: what is drawn on the terminal (styles, live lines, spinners, progress bars) and
-// the signals that must put it back.
+// core/terminal: the terminal itself (is it one, its size, raw keyboard input), what is drawn
+// on it (styles, live lines, spinners, progress bars) and the signals that must put it back.
 //
 // Console styles: colour only for terminals and never under NO_COLOR.
 #include "core/terminal/console.hpp"
