@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/fd.hpp"
+#include "core/files/fd.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/error.hpp"
-#include "core/glob.hpp"
+#include "core/files/glob.hpp"
 
 int main(int argc, char** argv)
 {

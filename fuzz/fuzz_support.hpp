@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fd.hpp"
+#include "core/files/fd.hpp"
 
 namespace trovela::fuzz {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "core/glob.hpp"
-#include "core/text.hpp"
+#include "core/files/glob.hpp"
+#include "core/text/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace fs = std::filesystem;

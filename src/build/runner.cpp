@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "config/command_guard.hpp"
-#include "core/chunked_text.hpp"
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/interrupt.hpp"
-#include "core/process.hpp"
-#include "core/spinner.hpp"
+#include "core/process/process.hpp"
+#include "core/terminal/console.hpp"
+#include "core/terminal/interrupt.hpp"
+#include "core/terminal/spinner.hpp"
+#include "core/text/chunked_text.hpp"
 
 namespace trovela {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace trovela {
 

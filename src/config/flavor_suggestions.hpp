@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/config.hpp"
-#include "core/suggestion.hpp"
+#include "core/text/suggestion.hpp"
 
 namespace trovela {
 

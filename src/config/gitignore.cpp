@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/text.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/text.hpp"
 
 namespace fs = std::filesystem;
 

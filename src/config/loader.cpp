@@ -11,7 +11,7 @@
 #include "config/overlay.hpp"
 #include "config/yaml_values.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 
 #include "config/command_guard.hpp"
 #include "config/validate_warnings.hpp"
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/console.hpp"
 
 namespace trovela {
 

@@ -1,18 +1,16 @@
 // Warnings of `validate` about settings that load well but are bound to fail later.
 #include "config/validate_warnings.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/user_home.hpp"
+#include "core/files/file.hpp"
+#include "core/files/user_home.hpp"
+#include "core/terminal/console.hpp"
 
 namespace trovela {
 
@@ -150,17 +148,7 @@ void warn_unreadable_private_key(const UploadConfig& upload)
     } catch (const Error&) {
         return;  // no home folder to look in; the login reports that itself
     }
-    // Non-blocking, so that a FIFO in its place cannot stop the check.
-    const Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    int error = 0;
-    if (!file) {
-        error = errno;
-    } else if (::fstat(file.get(), &status) != 0) {
-        error = errno;
-    } else if (S_ISDIR(status.st_mode)) {
-        error = EISDIR;
-    }
+    const int error = readable_file_error(path);
     if (error == ENOENT) {
         warn(fmt::format("private key file {} does not exist", key));
     } else if (error != 0) {

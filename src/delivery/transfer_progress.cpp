@@ -1,7 +1,7 @@
 // The transfer progress bar.
 #include "delivery/transfer_progress.hpp"
 
-#include "core/progress_bar.hpp"
+#include "core/terminal/progress_bar.hpp"
 
 namespace trovela {
 

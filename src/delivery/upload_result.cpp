@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.hpp"
-#include "core/json_text.hpp"
-#include "core/strict_json.hpp"
+#include "core/json/json_text.hpp"
+#include "core/json/strict_json.hpp"
 
 namespace trovela {
 

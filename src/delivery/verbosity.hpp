@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "core/console.hpp"
+#include "core/terminal/console.hpp"
 
 namespace trovela {
 

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/git.hpp"
-#include "core/text.hpp"
-#include "core/utf8.hpp"
+#include "core/files/file.hpp"
+#include "core/git/git.hpp"
+#include "core/text/text.hpp"
+#include "core/text/utf8.hpp"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/error.hpp"
-#include "core/http_client.hpp"
-#include "core/redact.hpp"
+#include "core/net/http_client.hpp"
+#include "core/net/redact.hpp"
 #include "discord/webhook_reply.hpp"
 
 namespace trovela {

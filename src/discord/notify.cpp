@@ -1,8 +1,8 @@
 // The notify command and the pieces of the notification step it shares with `run`.
 #include "discord/notify.hpp"
 
-#include "core/console.hpp"
 #include "core/error.hpp"
+#include "core/terminal/console.hpp"
 #include "delivery/upload_result.hpp"
 #include "discord/commit_history.hpp"
 #include "discord/notification.hpp"

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/case_mapping.hpp"
-#include "core/json_text.hpp"
-#include "core/text.hpp"
+#include "core/json/json_text.hpp"
+#include "core/text/case_mapping.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/redact.hpp"
-#include "core/terminal_safe.hpp"
-#include "core/text.hpp"
+#include "core/net/redact.hpp"
+#include "core/text/terminal_safe.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 

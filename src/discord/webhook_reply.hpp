@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/http_client.hpp"
+#include "core/net/http_client.hpp"
 
 namespace trovela {
 

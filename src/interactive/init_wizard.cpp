@@ -9,9 +9,9 @@
 
 #include "config/gitignore.hpp"
 #include "config/loader.hpp"
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/console.hpp"
 #include "interactive/config_document.hpp"
 #include "interactive/local_secret.hpp"
 #include "interactive/project_detection.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace trovela {
 

@@ -1,7 +1,7 @@
 // The text being typed at a prompt, with its cursor.
 #include "interactive/line_editor.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace trovela {
 

@@ -13,7 +13,7 @@
 
 #include "config/yaml_values.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
 #include "interactive/yaml_writer.hpp"
 
 namespace fs = std::filesystem;

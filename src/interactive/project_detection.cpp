@@ -5,9 +5,9 @@
 #include <array>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/text.hpp"
-#include "core/utf8.hpp"
+#include "core/files/file.hpp"
+#include "core/text/text.hpp"
+#include "core/text/utf8.hpp"
 
 namespace fs = std::filesystem;
 

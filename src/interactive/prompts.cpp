@@ -7,9 +7,9 @@
 #include <charconv>
 #include <functional>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/text.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/text.hpp"
 #include "interactive/line_editor.hpp"
 #include "interactive/prompt_screen.hpp"
 #include "interactive/raw_terminal.hpp"

@@ -6,17 +6,15 @@
 // so that `producer | trovela` can still ask questions. Raw mode (no echo, no line
 // buffering, no signals from keys) lasts as long as one RawTerminal object; it is undone
 // by the destructor, and by the program's signal handler (core/interrupt) should a signal
-// end the process meanwhile.
+// end the process meanwhile. The terminal device itself is core/terminal/terminal.hpp.
 #pragma once
-
-#include <termios.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/fd.hpp"
-#include "core/interrupt.hpp"
+#include "core/terminal/interrupt.hpp"
+#include "core/terminal/terminal.hpp"
 #include "interactive/keys.hpp"
 
 namespace trovela {
@@ -54,15 +52,11 @@ public:
     [[nodiscard]] TerminalSize size() const;
 
 private:
-    std::optional<unsigned char> read_byte(int timeout_ms);
     void restore();
 
-    Fd m_owned_input;  // the opened /dev/tty, when standard input is not the terminal
-    int m_input = -1;
-    termios m_saved{};
+    RawMode m_mode;
     bool m_cursor_hidden = false;
     bool m_restored = false;
-    std::optional<interrupt::TerminalRestore> m_restore;
 };
 
 }  // namespace trovela

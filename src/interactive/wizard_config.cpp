@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "core/case_mapping.hpp"
-#include "core/text.hpp"
+#include "core/text/case_mapping.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 

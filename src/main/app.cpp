@@ -2,14 +2,15 @@
 #include "main/app.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/error.hpp"
-#include "core/interrupt.hpp"
-#include "core/terminal_safe.hpp"
+#include "core/terminal/interrupt.hpp"
+#include "core/text/terminal_safe.hpp"
 
 namespace trovela {
 
@@ -24,9 +25,11 @@ void print_error_report(const Error& error)
 
 void change_directory(const std::string& directory)
 {
-    if (::chdir(directory.c_str()) != 0) {
+    std::error_code error;
+    std::filesystem::current_path(directory, error);
+    if (error) {
         throw Error(fmt::format("Failed to change directory to {}", directory),
-                    system_error_text(errno));
+                    system_error_text(error.value()));
     }
 }
 

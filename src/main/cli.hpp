@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/suggestion.hpp"
+#include "core/text/suggestion.hpp"
 #include "main/command_table.hpp"
 #include "main/option_values.hpp"
 

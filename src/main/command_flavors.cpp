@@ -1,5 +1,5 @@
 // `trovela flavors`: the configured flavors, in the order of the file.
-#include "core/console.hpp"
+#include "core/terminal/console.hpp"
 #include "main/commands.hpp"
 
 namespace trovela {

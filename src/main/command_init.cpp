@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
 #include "interactive/init_wizard.hpp"
 #include "main/commands.hpp"
 #include "main/error_hints.hpp"

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "config/loader.hpp"
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/console.hpp"
 #include "interactive/init_wizard.hpp"
 #include "interactive/pickers.hpp"
 #include "interactive/prompts.hpp"

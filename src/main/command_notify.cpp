@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
 #include "discord/notify.hpp"
 #include "main/commands.hpp"
 

@@ -6,8 +6,8 @@
 
 #include "config/flavor_suggestions.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/suggestion.hpp"
+#include "core/files/file.hpp"
+#include "core/text/suggestion.hpp"
 #include "main/cli.hpp"
 #include "main/commands.hpp"
 #include "main/error_hints.hpp"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "config/validate.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
 #include "main/commands.hpp"
 #include "version/project_type.hpp"
 

@@ -1,5 +1,5 @@
 // `trovela version`: the current version alone on its line, for scripts.
-#include "core/console.hpp"
+#include "core/terminal/console.hpp"
 #include "main/commands.hpp"
 #include "version/version_files.hpp"
 

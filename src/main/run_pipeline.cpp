@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "build/runner.hpp"
-#include "core/console.hpp"
+#include "core/terminal/console.hpp"
 #include "discord/notification.hpp"
 #include "discord/notify.hpp"
 #include "upload/failed_uploads.hpp"

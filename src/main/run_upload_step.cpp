@@ -1,5 +1,5 @@
 // The pipeline's upload step: more forgiving than the upload command, and quieter.
-#include "core/console.hpp"
+#include "core/terminal/console.hpp"
 #include "main/run_pipeline.hpp"
 #include "stowline/stowline_route.hpp"
 #include "upload/artifacts.hpp"

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "core/label_rules.hpp"
-#include "core/text.hpp"
+#include "core/text/label_rules.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 

@@ -1,8 +1,6 @@
 // Reading chunks as they are sent, and hashing them beside the network.
 #include "stowline/chunk_reader.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,7 +8,8 @@
 #include <utility>
 
 #include "core/error.hpp"
-#include "core/http_client.hpp"
+#include "core/files/file.hpp"
+#include "core/net/http_client.hpp"
 
 namespace trovela {
 
@@ -53,10 +52,7 @@ bool ChunkReader::read_up_to(std::size_t end)
 {
     std::size_t read = m_read;  // only this thread changes it
     while (read < end) {
-        const ssize_t count = ::read(m_fd, m_buffer.get() + read, end - read);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const std::ptrdiff_t count = read_some(m_fd, m_buffer.get() + read, end - read);
         if (count <= 0) {
             m_error = count < 0 ? system_error_text(errno)
                                 : "Unexpected end of file: the file became shorter while it "

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/sha256.hpp"
+#include "core/files/sha256.hpp"
 
 namespace trovela {
 

@@ -1,10 +1,6 @@
 // The chunked upload protocol of the release server.
 #include "stowline/chunked_upload.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -14,14 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/file.hpp"
-#include "core/json_text.hpp"
-#include "core/sha256.hpp"
-#include "core/terminal_safe.hpp"
-#include "core/text.hpp"
+#include "core/files/fd.hpp"
+#include "core/files/file.hpp"
+#include "core/files/sha256.hpp"
+#include "core/json/json_text.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
+#include "core/text/text.hpp"
 #include "delivery/verbosity.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "stowline/chunk_reader.hpp"
@@ -64,11 +60,11 @@ OpenedFile open_artifact(const std::string& local_path)
     if (auto problem = check_regular_file(file.fd.get())) {
         throw Error(fmt::format("Failed to open file: {}", local_path), std::move(*problem));
     }
-    struct stat status {};
-    if (::fstat(file.fd.get(), &status) != 0) {
+    const std::optional<std::uint64_t> size = regular_file_size(file.fd.get());
+    if (!size) {
         throw Error(system_error_text(errno));
     }
-    file.size = static_cast<std::uint64_t>(status.st_size);
+    file.size = *size;
     return file;
 }
 

@@ -5,12 +5,12 @@
 
 #include <utility>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/percent_encoding.hpp"
-#include "core/redact.hpp"
-#include "core/terminal_safe.hpp"
-#include "core/text.hpp"
+#include "core/net/percent_encoding.hpp"
+#include "core/net/redact.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
+#include "core/text/text.hpp"
 #include "stowline/stowline_records.hpp"
 
 namespace trovela {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "config/config.hpp"
-#include "core/http_client.hpp"
+#include "core/net/http_client.hpp"
 
 namespace trovela {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/strict_json.hpp"
+#include "core/json/strict_json.hpp"
 
 namespace trovela {
 

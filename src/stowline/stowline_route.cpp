@@ -1,8 +1,8 @@
 // The release-server route of the upload command.
 #include "stowline/stowline_route.hpp"
 
-#include "core/console.hpp"
-#include "core/redact.hpp"
+#include "core/net/redact.hpp"
+#include "core/terminal/console.hpp"
 #include "stowline/stowline_client.hpp"
 
 namespace trovela {

@@ -7,13 +7,13 @@
 #include <iterator>
 #include <utility>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/glob.hpp"
-#include "core/regex.hpp"
-#include "core/terminal_safe.hpp"
-#include "core/text.hpp"
-#include "core/utf8_lossy.hpp"
+#include "core/files/glob.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/regex.hpp"
+#include "core/text/terminal_safe.hpp"
+#include "core/text/text.hpp"
+#include "core/text/utf8_lossy.hpp"
 
 namespace trovela {
 

@@ -2,10 +2,9 @@
 #include "upload/sftp_connection.hpp"
 
 #include <fmt/format.h>
-#include <sys/socket.h>
 
 #include "core/error.hpp"
-#include "core/ssh_host_key.hpp"
+#include "core/net/ssh_host_key.hpp"
 #include "delivery/verbosity.hpp"
 
 namespace trovela {
@@ -26,7 +25,7 @@ void SftpConnection::abandon(std::string reason)
 {
     lost = std::move(reason);
     session.mark_broken();
-    ::shutdown(socket.get(), SHUT_RDWR);
+    shut_down_socket(socket.get());
 }
 
 Fd connect_first(const std::vector<SocketAddress>& addresses, const std::string& address_text,

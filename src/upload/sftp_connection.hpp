@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fd.hpp"
-#include "core/ssh.hpp"
-#include "core/tcp.hpp"
+#include "core/files/fd.hpp"
+#include "core/net/ssh.hpp"
+#include "core/net/tcp.hpp"
 #include "upload/sftp_upload.hpp"
 
 namespace trovela {

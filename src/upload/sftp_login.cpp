@@ -1,13 +1,12 @@
 // The three login methods: key file, password, SSH agent. Exactly one is tried.
-#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/user_home.hpp"
+#include "core/files/file.hpp"
+#include "core/files/user_home.hpp"
 #include "delivery/verbosity.hpp"
 #include "upload/sftp_connection.hpp"
 
@@ -22,9 +21,9 @@ void log_in_with_key(const SshSession& session, const SftpSettings& settings,
     const std::string failed = fmt::format("Key-based authentication failed with key: {}", key);
     const std::string path = with_context(failed, [&] { return expand_home(key).string(); });
     // libssh2 words a missing or unreadable file vaguely; say which and why.
-    if (const Fd probe(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); !probe) {
+    if (const int error = open_for_reading_error(path); error != 0) {
         throw Error(failed,
-                    fmt::format("Cannot read the key file {}: {}", path, system_error_text(errno)));
+                    fmt::format("Cannot read the key file {}: {}", path, system_error_text(error)));
     }
     const char* passphrase = settings.password ? settings.password->c_str() : nullptr;
     const int rc = libssh2_userauth_publickey_fromfile_ex(

@@ -1,8 +1,8 @@
 // Remote paths, links and labels of SFTP uploads.
 #include "upload/sftp_paths.hpp"
 
-#include "core/label_rules.hpp"
-#include "core/text.hpp"
+#include "core/text/label_rules.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 

@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
+#include "core/terminal/console.hpp"
 
 namespace trovela {
 

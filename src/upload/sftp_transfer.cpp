@@ -1,10 +1,7 @@
 // One file to the SFTP server: temporary name, pipelined writes, rename into place.
 #include "upload/sftp_transfer.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +11,8 @@
 #include <random>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/interrupt.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/interrupt.hpp"
 #include "upload/sftp_paths.hpp"
 #include "upload/sftp_write_window.hpp"
 
@@ -59,11 +56,7 @@ std::string random_token()
 
 std::uint64_t file_size(int fd)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
+    return regular_file_size(fd).value_or(0);
 }
 
 // Streams the file behind `local` into `remote`. libssh2 sends everything one write call is
@@ -92,10 +85,7 @@ std::optional<std::string> copy_to_remote(SftpConnection& connection, int local,
                 begin = 0;
             }
             const std::size_t wanted = std::min(buffer.size() - end, window - (end - begin));
-            const ssize_t got = ::read(local, buffer.data() + end, wanted);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            const std::ptrdiff_t got = read_some(local, buffer.data() + end, wanted);
             if (got < 0) {
                 return system_error_text(errno);
             }

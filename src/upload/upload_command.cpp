@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/terminal_safe.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
 #include "upload/artifacts.hpp"
 #include "version/project_type.hpp"
 #include "version/version_files.hpp"

@@ -1,8 +1,8 @@
 // Result lines of the upload command.
 #include "upload/upload_report.hpp"
 
-#include "core/console.hpp"
-#include "core/terminal_safe.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
 
 namespace trovela {
 

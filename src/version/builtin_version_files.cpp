@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/error.hpp"
-#include "core/regex.hpp"
-#include "core/text.hpp"
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
 #include "version/file_edit.hpp"
 #include "version/project_type.hpp"
 #include "version/version_files.hpp"

@@ -1,9 +1,9 @@
 // The bump step.
 #include "version/bump.hpp"
 
-#include "core/console.hpp"
-#include "core/git.hpp"
-#include "core/text.hpp"
+#include "core/git/git.hpp"
+#include "core/terminal/console.hpp"
+#include "core/text/text.hpp"
 #include "version/bump_commit.hpp"
 #include "version/version_files.hpp"
 

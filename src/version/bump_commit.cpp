@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
-#include "core/git.hpp"
+#include "core/git/git.hpp"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/git.hpp"
+#include "core/git/git.hpp"
 
 namespace trovela {
 

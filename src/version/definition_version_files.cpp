@@ -2,11 +2,11 @@
 #include <fmt/format.h>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/glob.hpp"
-#include "core/regex.hpp"
-#include "core/text.hpp"
-#include "core/utf8.hpp"
+#include "core/files/file.hpp"
+#include "core/files/glob.hpp"
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+#include "core/text/utf8.hpp"
 #include "version/file_edit.hpp"
 #include "version/version_files.hpp"
 

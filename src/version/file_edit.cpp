@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "core/console.hpp"
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/files/file.hpp"
+#include "core/terminal/console.hpp"
 
 namespace trovela {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/regex.hpp"
+#include "core/files/file.hpp"
+#include "core/text/regex.hpp"
 #include "version/file_edit.hpp"
 #include "version/version_files.hpp"
 

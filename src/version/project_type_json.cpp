@@ -1,5 +1,5 @@
 // Reading a project type definition from its JSON text.
-#include "core/strict_json.hpp"
+#include "core/json/strict_json.hpp"
 #include "version/project_type.hpp"
 
 namespace trovela {

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/platform.hpp"
+#include "core/files/file.hpp"
+#include "core/process/platform.hpp"
 #include "version/project_type.hpp"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/error.hpp"
-#include "core/regex.hpp"
-#include "core/text.hpp"
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 

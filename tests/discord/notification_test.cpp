@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/strict_json.hpp"
+#include "core/json/strict_json.hpp"
 #include "support/capture.hpp"
 #include "support/webhook_sink.hpp"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/fd.hpp"
-#include "core/http_client.hpp"
+#include "core/files/fd.hpp"
+#include "core/net/http_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {

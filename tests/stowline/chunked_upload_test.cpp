@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/text.hpp"
+#include "core/text/text.hpp"
 #include "stowline/artifact_labels.hpp"
 #include "support/capture.hpp"
 #include "support/random_bytes.hpp"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/git.hpp"
+#include "core/git/git.hpp"
 
 namespace fs = std::filesystem;
 

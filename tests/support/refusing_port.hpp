@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "core/fd.hpp"
+#include "core/files/fd.hpp"
 
 namespace trovela::testing {
 

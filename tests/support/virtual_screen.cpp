@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/utf8.hpp"
+#include "core/text/utf8.hpp"
 #include "interactive/terminal_text.hpp"
 
 namespace trovela::testing {

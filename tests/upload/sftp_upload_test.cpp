@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/interrupt.hpp"
+#include "core/terminal/interrupt.hpp"
 #include "support/capture.hpp"
 #include "support/pty_session.hpp"
 #include "upload/sftp_fixture.hpp"

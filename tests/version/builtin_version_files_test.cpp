@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
-#include "core/text.hpp"
+#include "core/files/file.hpp"
+#include "core/text/text.hpp"
 #include "support/capture.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"

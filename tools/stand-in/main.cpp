@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/file.hpp"
+#include "core/files/file.hpp"
 #include "support/stowline_stand_in.hpp"
 #include "support/webhook_sink.hpp"
 

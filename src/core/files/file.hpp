@@ -1,0 +1,85 @@
+// Whole-file reading and atomic replacement.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/files/fd.hpp"
+
+namespace trovela {
+
+// Opens `path` for reading without waiting: a FIFO without a writer, or a device, cannot
+// make the open block. Returns an invalid Fd, errno set, when the open fails. Check the
+// descriptor with `check_regular_file` before reading from it.
+Fd open_without_blocking(const std::filesystem::path& path);
+
+// Nothing when `fd` is a regular file, which is then made blocking again for its reads; else
+// why it is not to be read: "Is a directory", or "Not a regular file: a named pipe (FIFO)"
+// (a character device, a block device, a socket). A FIFO or a device can block a reader
+// forever or never end.
+std::optional<std::string> check_regular_file(int fd);
+
+// Limits for `read_file`. Each lies far above any real file of its kind; it only keeps a
+// wrong path (a log, a disk image) from filling the memory.
+// Files a person writes, or that this program keeps: configuration, .gitignore, project
+// type definitions, the build cache. Real ones hold a few KiB.
+inline constexpr std::size_t kSmallFileLimit = std::size_t{4} << 20;
+// Files that tools write and that grow with what they hold: known_hosts (a managed fleet's
+// lists run to megabytes), a project's version files (an Xcode project file, a generated
+// source).
+inline constexpr std::size_t kLargeFileLimit = std::size_t{64} << 20;
+
+// Reads the whole of the regular file at `path` as bytes, when it holds at most `max_bytes`
+// (for each kind of file, its caller chooses a limit far above any real file of that kind).
+// Throws Error whose message is the system's text (for example "No such file or
+// directory"), a `check_regular_file` problem, or "File is larger than 4 MiB, the limit for
+// this kind of file"; callers add what they were reading.
+std::string read_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Reads the whole file as `read_file` does and checks that it is UTF-8; invalid UTF-8 is a
+// read failure with the message "stream did not contain valid UTF-8".
+std::string read_text_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Reads standard input to its end, at most `max_bytes` (an endless pipe is an error, not a
+// growing buffer).
+std::string read_standard_input(std::size_t max_bytes);
+
+// Replaces the file at `path` with `content` so that a reader sees either the old or the
+// new file, never a part: the bytes go to a temporary file in the same folder, which is
+// flushed to disk and renamed over the original. A symbolic link is followed, so its
+// target is replaced and the link stays. An existing file keeps its permission bits;
+// a new file gets `new_file_mode` (default: 0666 less the umask). An existing file that may
+// not be written is refused before anything is written: "The file is read-only (mode
+// 0444); it was left unchanged", or "Permission denied"; so is one that is not a regular
+// file (`check_regular_file`'s texts). Throws Error with the system's text on failure, and
+// then leaves no temporary file behind. A signal that arrives meanwhile (core/interrupt)
+// throws Interrupted once the temporary file is removed, or once the rename is done.
+void write_file_atomic(const std::filesystem::path& path, std::string_view content,
+                       std::optional<unsigned> new_file_mode = std::nullopt);
+
+// read() that starts again when a signal interrupts it: the number of bytes read, 0 at the
+// end of the file, or -1 with errno set.
+std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size);
+
+// The size of the regular file behind `fd`; nothing when it cannot be examined (errno says
+// why) or is not a regular file.
+std::optional<std::uint64_t> regular_file_size(int fd);
+
+// Why `path` cannot be opened for reading, as an errno value, or 0 when it opens.
+int open_for_reading_error(const std::filesystem::path& path);
+
+// Why `path` cannot be read as a file, as an errno value (EISDIR for a folder), or 0. The
+// open does not wait, so a FIFO in its place cannot stop the check.
+int readable_file_error(const std::filesystem::path& path);
+
+// True when anything (file, folder, link, even a dangling one) exists at `path`.
+bool path_entry_exists(const std::filesystem::path& path);
+
+// True when `path` leads to something, symbolic links followed (a dangling link does not).
+bool path_exists(const std::filesystem::path& path);
+
+}  // namespace trovela

@@ -1,0 +1,276 @@
+// Whole-file reading and atomic replacement on POSIX.
+#include "core/files/file.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/files/fd.hpp"
+#include "core/terminal/interrupt.hpp"
+#include "core/text/text.hpp"
+#include "core/text/utf8.hpp"
+
+namespace fs = std::filesystem;
+
+namespace trovela {
+
+namespace {
+
+// Follows symbolic links until a non-link is reached, so that an atomic rename replaces
+// the link's target rather than the link itself.
+fs::path resolve_links(const fs::path& path)
+{
+    fs::path current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size() - 1);
+        if (length < 0) {
+            throw_system_error(errno);
+        }
+        const fs::path target(std::string(buffer.data(), static_cast<size_t>(length)));
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    throw_system_error(ELOOP);
+}
+
+// Why a file of `mode`, which is not a regular file, is not read or replaced.
+std::string not_regular_text(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return system_error_text(EISDIR);
+    }
+    const char* kind = S_ISFIFO(mode)   ? "a named pipe (FIFO)"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "an unknown kind of file";
+    return fmt::format("Not a regular file: {}", kind);
+}
+
+// The rename would replace a file that may not be written, so such a file is refused
+// before anything is written: one without any write permission (for everyone, root too, as
+// editors treat it), or one this user may not write.
+void refuse_unwritable(const fs::path& target, mode_t mode)
+{
+    if ((mode & 0222) == 0) {
+        throw Error(
+            fmt::format("The file is read-only (mode {:04o}); it was left unchanged", mode));
+    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        throw_system_error(EACCES);
+    }
+}
+
+mode_t default_new_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Removes the temporary file unless it was renamed into place.
+class TempFileGuard {
+public:
+    explicit TempFileGuard(std::string path) : m_path(std::move(path)) {}
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+    ~TempFileGuard()
+    {
+        if (!m_committed) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    void commit() { m_committed = true; }
+
+private:
+    std::string m_path;
+    bool m_committed = false;
+};
+
+}  // namespace
+
+Fd open_without_blocking(const fs::path& path)
+{
+    return Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+std::optional<std::string> check_regular_file(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return system_error_text(errno);
+    }
+    if (S_ISREG(info.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return system_error_text(errno);
+        }
+        return std::nullopt;
+    }
+    return not_regular_text(info.st_mode);
+}
+
+// Reads `fd` to its end; more than `max_bytes` is an error that names `what`, the limit and
+// the `kind` of input it is fit for.
+static std::string read_up_to(int fd, std::size_t max_bytes, std::string_view what,
+                              std::string_view kind)
+{
+    std::string content;
+    char buffer[65536];
+    while (true) {
+        // One byte past the limit tells an input of exactly the limit from a larger one.
+        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
+        const ssize_t got = ::read(fd, buffer, wanted);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_system_error(errno);
+        }
+        if (got == 0) {
+            return content;
+        }
+        content.append(buffer, static_cast<size_t>(got));
+        if (content.size() > max_bytes) {
+            throw Error(fmt::format("{} is larger than {}, the limit for this kind of {}", what,
+                                    size_limit_text(max_bytes), kind));
+        }
+    }
+}
+
+std::string read_file(const fs::path& path, std::size_t max_bytes)
+{
+    const Fd fd = open_without_blocking(path);
+    if (!fd) {
+        throw_system_error(errno);
+    }
+    if (const auto problem = check_regular_file(fd.get())) {
+        throw Error(*problem);
+    }
+    return read_up_to(fd.get(), max_bytes, "File", "file");
+}
+
+std::string read_standard_input(std::size_t max_bytes)
+{
+    return read_up_to(STDIN_FILENO, max_bytes, "Standard input", "input");
+}
+
+std::string read_text_file(const fs::path& path, std::size_t max_bytes)
+{
+    std::string content = read_file(path, max_bytes);
+    if (!is_valid_utf8(content)) {
+        throw Error("stream did not contain valid UTF-8");
+    }
+    return content;
+}
+
+void write_file_atomic(const fs::path& path, std::string_view content,
+                       std::optional<unsigned> new_file_mode)
+{
+    const fs::path target = resolve_links(path);
+    mode_t mode = 0;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        // The rename would put a file in place of a device or a pipe (for root even
+        // /dev/null), which is never what a file setting meant.
+        if (!S_ISREG(info.st_mode)) {
+            throw Error(not_regular_text(info.st_mode));
+        }
+        mode = info.st_mode & 07777;
+        refuse_unwritable(target, mode);
+    } else if (errno == ENOENT) {
+        mode = new_file_mode ? static_cast<mode_t>(*new_file_mode) : default_new_file_mode();
+    } else {
+        throw_system_error(errno);
+    }
+
+    // A signal while the temporary file exists is honoured before the rename, once the
+    // guard below has removed that file; the original stays whole.
+    interrupt::Deferral defer_signals;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp_path = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    Fd fd(::mkostemp(temp_path.data(), O_CLOEXEC));
+    if (!fd) {
+        throw_system_error(errno);
+    }
+    TempFileGuard guard(temp_path);
+    errno = 0;
+    if (!write_all(fd.get(), content)) {
+        throw_system_error(errno != 0 ? errno : EIO);
+    }
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
+        throw_system_error(errno);
+    }
+    if (fd.close() != 0) {
+        throw_system_error(errno);
+    }
+    interrupt::throw_if_pending();
+    if (::rename(temp_path.c_str(), target.c_str()) != 0) {
+        throw_system_error(errno);
+    }
+    guard.commit();
+    defer_signals.end();
+}
+
+bool path_entry_exists(const fs::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool path_exists(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size)
+{
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+std::optional<std::uint64_t> regular_file_size(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+int open_for_reading_error(const fs::path& path)
+{
+    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return file ? 0 : errno;
+}
+
+int readable_file_error(const fs::path& path)
+{
+    const Fd file = open_without_blocking(path);
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0) {
+        return errno;
+    }
+    return S_ISDIR(status.st_mode) ? EISDIR : 0;
+}
+
+}  // namespace trovela

@@ -1,0 +1,17 @@
+// "~" in paths, the same on every system.
+#include "core/files/user_home.hpp"
+
+namespace trovela {
+
+std::filesystem::path expand_home(std::string_view path)
+{
+    if (path == "~") {
+        return home_directory();
+    }
+    if (path.starts_with("~/")) {
+        return home_directory() / path.substr(2);
+    }
+    return std::filesystem::path(path);
+}
+
+}  // namespace trovela

@@ -1,0 +1,25 @@
+// The home folder on POSIX: $HOME first, then the password database.
+#include "core/files/user_home.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/error.hpp"
+
+namespace trovela {
+
+std::filesystem::path home_directory()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0') {
+        return entry->pw_dir;
+    }
+    throw Error("Cannot determine the home folder");
+}
+
+}  // namespace trovela

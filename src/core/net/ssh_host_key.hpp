@@ -1,0 +1,38 @@
+// Verifying an SSH server's identity against the user's known_hosts file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/net/ssh.hpp"
+
+namespace trovela {
+
+// $HOME/.ssh/known_hosts.
+std::filesystem::path user_known_hosts_file();
+
+// A known hosts file as read once for one connection.
+struct KnownHostsFile {
+    std::filesystem::path path;  // named in messages
+    std::string text;            // empty when the file does not exist
+};
+KnownHostsFile read_known_hosts(const std::filesystem::path& path);
+
+// Before the handshake: asks the server for a host key of a type that `known_hosts` records
+// for `host` on `port` (libssh2's own preference follows), so that a host known by, say,
+// its ed25519 key is not met with an ecdsa key that the file lacks. Does nothing when the
+// file records no key for the host.
+void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile& known_hosts,
+                                 std::string_view host, std::uint16_t port);
+
+// After the handshake and before any credential is sent: checks the server's host key
+// against `known_hosts` (plain, hashed and "[host]:port" entries). Throws Error naming the
+// host and port when the key is not recorded there (with the command that adds it), when
+// it differs from the recorded one, or when a "@revoked" line holds it (whatever else the
+// file says about the key).
+void verify_host_key(const SshSession& session, const KnownHostsFile& known_hosts,
+                     std::string_view host, std::uint16_t port);
+
+}  // namespace trovela

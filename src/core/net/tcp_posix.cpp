@@ -1,0 +1,155 @@
+// TCP client connections on POSIX sockets.
+#include "core/net/tcp.hpp"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/error.hpp"
+
+namespace trovela {
+
+static_assert(sizeof(sockaddr_storage) <= sizeof(SocketAddress::storage));
+
+namespace {
+
+// The system's form of `address`.
+sockaddr_storage native(const SocketAddress& address)
+{
+    sockaddr_storage storage{};
+    std::memcpy(&storage, address.storage.data(), sizeof storage);
+    return storage;
+}
+
+}  // namespace
+
+std::string SocketAddress::text() const
+{
+    char host[NI_MAXHOST] = {};
+    char service[NI_MAXSERV] = {};
+    const sockaddr_storage storage = native(*this);
+    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
+    if (::getnameinfo(address, length, host, sizeof host, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+        return "?";
+    }
+    if (storage.ss_family == AF_INET6) {
+        return std::string("[") + host + "]:" + service;
+    }
+    return std::string(host) + ":" + service;
+}
+
+std::vector<SocketAddress> resolve_tcp(const std::string& host, std::uint16_t port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) {
+        throw Error(rc == EAI_SYSTEM ? system_error_text(errno) : ::gai_strerror(rc));
+    }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
+    std::vector<SocketAddress> addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_addrlen > sizeof(sockaddr_storage)) {
+            continue;
+        }
+        SocketAddress address;
+        std::memcpy(address.storage.data(), entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        addresses.push_back(address);
+    }
+    return addresses;
+}
+
+namespace {
+
+void set_blocking(int fd, bool blocking)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 ||
+        ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) != 0) {
+        throw_system_error(errno);
+    }
+}
+
+// Waits until the non-blocking connect on `fd` has finished; returns its errno (0 = done).
+int wait_for_connect(int fd, std::chrono::milliseconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return ETIMEDOUT;
+        }
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            return errno;
+        }
+        if (ready == 0) {
+            return ETIMEDOUT;
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+            return errno;
+        }
+        return error;
+    }
+}
+
+}  // namespace
+
+Fd connect_tcp(const SocketAddress& address, std::chrono::milliseconds timeout)
+{
+    const sockaddr_storage storage = native(address);
+    Fd socket(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
+    if (!socket) {
+        throw_system_error(errno);
+    }
+    const auto* target = reinterpret_cast<const sockaddr*>(&storage);
+    if (::connect(socket.get(), target, address.length) != 0) {
+        if (errno != EINPROGRESS) {
+            throw_system_error(errno);
+        }
+        if (const int error = wait_for_connect(socket.get(), timeout); error != 0) {
+            throw_system_error(error);
+        }
+    }
+    set_blocking(socket.get(), true);
+    return socket;
+}
+
+void set_socket_timeouts(int fd, std::chrono::milliseconds timeout)
+{
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) {
+        throw_system_error(errno);
+    }
+}
+
+void shut_down_socket(int fd)
+{
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+}  // namespace trovela
