@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 #include "core/error.hpp"
@@ -148,11 +147,10 @@ void warn_unreadable_private_key(const UploadConfig& upload)
     } catch (const Error&) {
         return;  // no home folder to look in; the login reports that itself
     }
-    const int error = readable_file_error(path);
-    if (error == ENOENT) {
+    if (!path_entry_exists(path)) {
         warn(fmt::format("private key file {} does not exist", key));
-    } else if (error != 0) {
-        warn(fmt::format("private key file {} cannot be read: {}", key, system_error_text(error)));
+    } else if (const auto reason = unreadable_file_reason(path)) {
+        warn(fmt::format("private key file {} cannot be read: {}", key, *reason));
     }
 }
 

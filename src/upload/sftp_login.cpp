@@ -20,10 +20,10 @@ void log_in_with_key(const SshSession& session, const SftpSettings& settings,
     verbose_line(settings.verbose, "Using key-based authentication with key: {}", key);
     const std::string failed = fmt::format("Key-based authentication failed with key: {}", key);
     const std::string path = with_context(failed, [&] { return expand_home(key).string(); });
-    // libssh2 words a missing or unreadable file vaguely; say which and why.
-    if (const int error = open_for_reading_error(path); error != 0) {
-        throw Error(failed,
-                    fmt::format("Cannot read the key file {}: {}", path, system_error_text(error)));
+    // libssh2 words a missing or unreadable file vaguely, and would wait forever on a FIFO;
+    // say which and why.
+    if (const auto reason = unreadable_file_reason(path)) {
+        throw Error(failed, fmt::format("Cannot read the key file {}: {}", path, *reason));
     }
     const char* passphrase = settings.password ? settings.password->c_str() : nullptr;
     const int rc = libssh2_userauth_publickey_fromfile_ex(

@@ -99,6 +99,8 @@ TEST_F(SftpUpload, KeyLoginsByPrecedence)
     const fs::path stranger = files.path() / "stranger_key";
     testing::make_key_pair(stranger);
     const std::string missing = (files.path() / "no_key").string();
+    const std::string fifo = (files.path() / "fifo_key").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const struct {
         const char* name;
@@ -112,6 +114,9 @@ TEST_F(SftpUpload, KeyLoginsByPrecedence)
         {"key the server does not know", stranger.string(), "a password", "Username/PublicKey"},
         {"key file missing", missing, std::nullopt,
          "Cannot read the key file " + missing + ": No such file or directory"},
+        // Without a writer, reading it would wait for ever.
+        {"key file a FIFO", fifo, std::nullopt,
+         "Cannot read the key file " + fifo + ": Not a regular file: a named pipe (FIFO)"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -69,12 +69,10 @@ std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size);
 // why) or is not a regular file.
 std::optional<std::uint64_t> regular_file_size(int fd);
 
-// Why `path` cannot be opened for reading, as an errno value, or 0 when it opens.
-int open_for_reading_error(const std::filesystem::path& path);
-
-// Why `path` cannot be read as a file, as an errno value (EISDIR for a folder), or 0. The
-// open does not wait, so a FIFO in its place cannot stop the check.
-int readable_file_error(const std::filesystem::path& path);
+// Why the regular file at `path` cannot be read, or nothing when it can: the system's text
+// ("No such file or directory", "Permission denied") or `check_regular_file`'s. The open does
+// not wait, so a FIFO or a device in its place cannot stop the check.
+std::optional<std::string> unreadable_file_reason(const std::filesystem::path& path);
 
 // True when anything (file, folder, link, even a dangling one) exists at `path`.
 bool path_entry_exists(const std::filesystem::path& path);

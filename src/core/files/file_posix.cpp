@@ -257,20 +257,13 @@ std::optional<std::uint64_t> regular_file_size(int fd)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-int open_for_reading_error(const fs::path& path)
-{
-    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return file ? 0 : errno;
-}
-
-int readable_file_error(const fs::path& path)
+std::optional<std::string> unreadable_file_reason(const fs::path& path)
 {
     const Fd file = open_without_blocking(path);
-    struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0) {
-        return errno;
+    if (!file) {
+        return system_error_text(errno);
     }
-    return S_ISDIR(status.st_mode) ? EISDIR : 0;
+    return check_regular_file(file.get());
 }
 
 }  // namespace trovela
