@@ -1,3 +1,4 @@
+// build: runs a flavor's build commands and shows how they went.
 // The build runner: step lines, a spinner over each command, the output of a failed build.
 #include "build/runner.hpp"
 

@@ -1,3 +1,4 @@
+// config: the configuration records and field tables, loading with the local file, checks.
 // The guard against destructive build commands.
 #include "config/command_guard.hpp"
 

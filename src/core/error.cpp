@@ -1,3 +1,4 @@
+// core: what every folder uses, nothing of the domain: the error chain here, the rest by topic.
 // The error chain and its printed form.
 #include "core/error.hpp"
 

@@ -1,3 +1,4 @@
+// delivery: what the upload routes and the notification share: mappings, results, progress.
 // The transfer progress bar.
 #include "delivery/transfer_progress.hpp"
 

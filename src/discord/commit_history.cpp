@@ -1,3 +1,4 @@
+// discord: the commits since the last announcement and the message posted to the webhooks.
 // Commit summaries since the last notification, and the build cache file that records it.
 #include "discord/commit_history.hpp"
 

@@ -1,3 +1,4 @@
+// interactive: the terminal prompts, the pickers and the init wizard.
 // The configuration as the text of a trovela.yaml file, key by key as the field tables list
 // them.
 #include "interactive/config_document.hpp"

@@ -1,3 +1,4 @@
+// main: the process entry, the command table and its handlers, the release pipeline, the menu.
 // The process entry's work: run one command and turn its outcome into a status.
 #include "main/app.hpp"
 

@@ -1,3 +1,4 @@
+// stowline: the release server's API, its chunked upload and the version sync.
 // Architecture and platform of an artifact for the release server.
 #include "stowline/artifact_labels.hpp"
 

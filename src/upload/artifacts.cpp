@@ -1,3 +1,4 @@
+// upload: finding and naming the artifacts, the SFTP route and the upload command.
 // Artifact discovery over the glob walker, architecture labels and remote names.
 #include "upload/artifacts.hpp"
 

@@ -1,3 +1,4 @@
+// version: versions and bump rules, project types, the version files and the bump commit.
 // The built-in project types and the release pipeline's default bump kind.
 #include "version/project_type.hpp"
 
