@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "config/env_expansion.hpp"
@@ -87,22 +89,41 @@ private:
     std::vector<std::string> m_values;
 };
 
+std::string_view trim_yaml_space(std::string_view text)
+{
+    constexpr std::string_view kSpace = " \t\r\n";
+    const size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// The texts a plain scalar reads as null in YAML.
+bool is_null_word(std::string_view text)
+{
+    return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
+}
+
 void expand_scalars(YAML::Node node, const StandIns& stand_ins, yaml::NodeSet& visited,
-                    ExpandedDocument& document)
+                    std::unordered_set<std::string>& unset_seen, ExpandedDocument& document)
 {
     if (!visited.insert(node)) {
         return;  // an alias of a node already expanded
     }
     if (node.IsScalar()) {
         for (std::string& name : unexpanded_references(node.Scalar())) {
-            auto& unset = document.unset_variables;
-            if (std::find(unset.begin(), unset.end(), name) == unset.end()) {
-                unset.push_back(std::move(name));
+            if (unset_seen.insert(name).second) {
+                document.unset_variables.push_back(std::move(name));
             }
         }
         if (std::optional<std::string> text = stand_ins.expand(node.Scalar())) {
-            const bool plain = node.Tag() == "?";
-            if (text->empty() && plain) {
+            if (node.Tag() == "?") {
+                // A plain scalar reads as it did when the value stood in the text: without
+                // white space at its ends, and null when nothing or a null word is left.
+                *text = std::string(trim_yaml_space(*text));
+            }
+            if (node.Tag() == "?" && is_null_word(*text)) {
                 node = YAML::Null;
             } else {
                 node = *text;
@@ -111,12 +132,12 @@ void expand_scalars(YAML::Node node, const StandIns& stand_ins, yaml::NodeSet& v
         }
     } else if (node.IsSequence()) {
         for (YAML::Node item : node) {
-            expand_scalars(item, stand_ins, visited, document);
+            expand_scalars(item, stand_ins, visited, unset_seen, document);
         }
     } else if (node.IsMap()) {
         for (const auto& entry : node) {
-            expand_scalars(entry.first, stand_ins, visited, document);
-            expand_scalars(entry.second, stand_ins, visited, document);
+            expand_scalars(entry.first, stand_ins, visited, unset_seen, document);
+            expand_scalars(entry.second, stand_ins, visited, unset_seen, document);
         }
     }
 }
@@ -128,14 +149,19 @@ ExpandedDocument parse_expanded_document(std::string_view text)
     StandIns stand_ins(text);
     const std::string marked =
         replace_references(text, [&](const std::string& name) -> std::optional<std::string> {
-            if (std::optional<std::string> value = env_reference_value(name)) {
+            std::optional<std::string> value = env_reference_value(name);
+            if (value && value->empty()) {
+                return value;  // nothing in the text cannot change its structure
+            }
+            if (value) {
                 return stand_ins.stand_in_for(name, std::move(*value));
             }
             return std::nullopt;
         });
     ExpandedDocument document{yaml::parse_document(marked), {}, {}};
     yaml::NodeSet visited;
-    expand_scalars(document.root, stand_ins, visited, document);
+    std::unordered_set<std::string> unset_seen;
+    expand_scalars(document.root, stand_ins, visited, unset_seen, document);
     return document;
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "config/config_yaml.hpp"
 #include "config/expanded_document.hpp"
@@ -48,9 +49,10 @@ Config load_config(const fs::path& main_path)
         yaml::check_unique_keys(document.root, "");
         return document;
     });
+    const std::unordered_set<std::string> main_unset(config.unset_variables.begin(),
+                                                     config.unset_variables.end());
     for (const std::string& name : overlay.unset_variables) {
-        if (std::find(config.unset_variables.begin(), config.unset_variables.end(), name) ==
-            config.unset_variables.end()) {
+        if (!main_unset.contains(name)) {
             config.unset_variables.push_back(name);
         }
     }

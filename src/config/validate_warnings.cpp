@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
+#include "config/env_expansion.hpp"
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/files/user_home.hpp"
@@ -93,12 +95,16 @@ size_t character_count(std::string_view text)
 
 void warn_unexpanded_references(const Config& config)
 {
-    const std::vector<std::string_view> texts = used_texts(config);
+    // The names referenced where a step reads them, gathered once.
+    std::unordered_set<std::string> used;
+    for (const std::string_view text : used_texts(config)) {
+        for (std::string& name : unexpanded_references(text)) {
+            used.insert(std::move(name));
+        }
+    }
     for (const std::string& name : config.unset_variables) {
         const std::string reference = "${" + name + "}";
-        if (std::none_of(texts.begin(), texts.end(), [&](std::string_view text) {
-                return text.find(reference) != std::string_view::npos;
-            })) {
+        if (!used.contains(name)) {
             continue;  // only in build commands, or in keys that no step reads
         }
         const bool set = name.find('\0') == std::string::npos && std::getenv(name.c_str());

@@ -45,7 +45,13 @@ TEST(ParseExpandedDocument, OrdinaryReferencesReadAsWhenExpandedInTheText)
     const ScopedEnv flag("TROVELA_T_FLAG", "true");
     const ScopedEnv name("TROVELA_T_NAME", "prod");
     const ScopedEnv unset("TROVELA_T_UNSET", nullptr);
+    // As a CI secret often is: padded, or ending in a line feed.
+    const ScopedEnv padded("TROVELA_T_PADDED", " example.com \n");
+    const ScopedEnv null_word("TROVELA_T_NULL", "null");
     const char* const documents[] = {
+        "webhooks: [${TROVELA_T_EMPTY}]\nother: [a, ${TROVELA_T_EMPTY}]\n",
+        "host: ${TROVELA_T_PADDED}\nlist: [${TROVELA_T_PADDED}]\nport: ${TROVELA_T_PORT} \n",
+        "bundle_id: ${TROVELA_T_NULL}\nquoted: '${TROVELA_T_NULL}'\n",
         "host: ${TROVELA_T_HOST}\nport: ${TROVELA_T_PORT}\ndraft: ${TROVELA_T_FLAG}\n",
         "url: https://${TROVELA_T_HOST}:${TROVELA_T_PORT}/api # ${TROVELA_T_HOST}\n",
         "webhooks: [${TROVELA_T_HOST}, '${TROVELA_T_HOST}', \"x${TROVELA_T_PORT}\"]\n",
