@@ -96,7 +96,7 @@ Entries entries_without(const YAML::Node& map, std::optional<std::string_view> s
 }
 
 // Compares two documents: same values, same tags, same order. A pair of lists or mappings
-// found equal is remembered, so that aliases, which may share one node many times over, do
+// under comparison is remembered, so that aliases, which may share one node many times over, do
 // not make the comparison walk every path through them.
 class Comparison {
 public:
@@ -114,13 +114,12 @@ public:
         if (known_equal(a, b)) {
             return true;
         }
-        const bool equal = a.IsSequence() ? same_items(a, b)
-                                          : same_entries(entries_without(a, std::nullopt),
-                                                         entries_without(b, std::nullopt));
-        if (equal) {
-            m_equal[{a.Mark().pos, b.Mark().pos}].emplace_back(a, b);
-        }
-        return equal;
+        // Taken as equal while its children are compared, so that a node holding an alias of
+        // itself ends the walk; should they differ, the whole comparison fails anyway.
+        m_equal[{a.Mark().pos, b.Mark().pos}].emplace_back(a, b);
+        return a.IsSequence() ? same_items(a, b)
+                              : same_entries(entries_without(a, std::nullopt),
+                                             entries_without(b, std::nullopt));
     }
 
     bool same_entries(const Entries& a, const Entries& b)

@@ -70,6 +70,11 @@ TEST(StoreUploadPassword, AFileOfNestedAliasesIsComparedOnce)
                                path);
     store_upload_password(path, "s3cret");
     EXPECT_NE(dir.read("local.yaml").find("  password: s3cret\n"), std::string::npos);
+
+    // A list that holds itself ends the comparison too.
+    dir.write("local.yaml", "other: &x [*x]\nupload:\n  password: old\n");
+    store_upload_password(path, "s3cret");
+    EXPECT_EQ(dir.read("local.yaml"), "other: &x [*x]\nupload:\n  password: s3cret\n");
 }
 
 TEST(StoreUploadPassword, LeavesAFileItCannotSafelyChangeAlone)
