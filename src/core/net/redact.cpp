@@ -51,7 +51,13 @@ UrlLayout layout_of(std::string_view url)
 struct Range {
     size_t begin = 0;
     size_t end = 0;
+    bool query_value = false;
 };
+
+// Query values shorter than this are masked in a shown URL but not hunted for in other text:
+// "true" or "1" (wait=true, thread_id=1) would otherwise be blanked out of every message,
+// while a token is far longer.
+constexpr size_t kShortestHuntedQueryValue = 8;
 
 // The webhook token of the path `path` (trailing slashes removed): everything after
 // "/webhooks/ID/", else the last segment. Offsets are within `path`.
@@ -77,9 +83,9 @@ std::vector<Range> secret_ranges(std::string_view url)
 {
     const UrlLayout layout = layout_of(url);
     std::vector<Range> ranges;
-    const auto add = [&ranges](size_t begin, size_t end) {
+    const auto add = [&ranges](size_t begin, size_t end, bool query_value = false) {
         if (end > begin) {
-            ranges.push_back({begin, end});
+            ranges.push_back({begin, end, query_value});
         }
     };
     add(layout.userinfo_begin, layout.userinfo_end);
@@ -95,7 +101,7 @@ std::vector<Range> secret_ranges(std::string_view url)
         while (item_begin <= query_end) {
             const size_t item_end = std::min(url.find('&', item_begin), query_end);
             const size_t equals = url.substr(0, item_end).find('=', item_begin);
-            add(equals == std::string_view::npos ? item_begin : equals + 1, item_end);
+            add(equals == std::string_view::npos ? item_begin : equals + 1, item_end, true);
             item_begin = item_end + 1;
         }
     }
@@ -123,6 +129,9 @@ std::vector<std::string> webhook_secrets(std::string_view url)
     std::vector<std::string> secrets;
     for (const Range& range : secret_ranges(url)) {
         const std::string_view secret = url.substr(range.begin, range.end - range.begin);
+        if (range.query_value && secret.size() < kShortestHuntedQueryValue) {
+            continue;
+        }
         secrets.emplace_back(secret);
         // The token alone, as a text may quote it without the "/github" after it.
         if (const size_t slash = secret.find('/'); slash != std::string_view::npos && slash > 0) {

@@ -15,8 +15,9 @@ inline constexpr std::string_view kRedacted = "***";
 std::string redact_secrets(std::string_view text, const std::vector<std::string>& secrets);
 
 // The secret parts of a webhook URL, the ones `mask_webhook_url` hides: the token (with and
-// without a "/github" after it), every query value and the user information. For hiding them
-// in texts that may quote them (a library's error message); empty parts are left out.
+// without a "/github" after it), the query values and the user information. For hiding them
+// in texts that may quote them (a library's error message); empty parts are left out, and so
+// are query values of fewer than 8 characters ("true", "1"), which no token is.
 std::vector<std::string> webhook_secrets(std::string_view url);
 
 // `url` as it may be shown, with its secrets replaced by "***": the user information of

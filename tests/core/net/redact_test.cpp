@@ -33,7 +33,10 @@ TEST(MaskWebhookUrl, HidesTheTokenQueryValuesAndAnyPassword)
         EXPECT_EQ(mask_webhook_url(url), masked) << url;
     }
     EXPECT_EQ(webhook_secrets("https://u:p@h/api/webhooks/1/tok/github?wait=true"),
-              (std::vector<std::string>{"u:p", "tok/github", "tok", "true"}));
+              (std::vector<std::string>{"u:p", "tok/github", "tok"}));
+    // A short query value is no token, and hunting for it would blank "1" out of every port.
+    EXPECT_EQ(webhook_secrets("https://h/api/webhooks/1/tok?thread_id=1&token=s3cr3t-t0ken"),
+              (std::vector<std::string>{"tok", "s3cr3t-t0ken"}));
     EXPECT_EQ(webhook_secrets("https://host"), std::vector<std::string>{});
     EXPECT_EQ(mask_url_credentials("https://u:p@h/a/b"), "https://***@h/a/b");
     EXPECT_EQ(mask_url_credentials("https://h/a@b"), "https://h/a@b");
