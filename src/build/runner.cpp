@@ -110,6 +110,7 @@ void run_build(const Config& config, const std::string& flavor_name)
     const size_t count = flavor.build_commands.size();
     const TextMap shown_environment = shown_env(flavor);
     for (size_t index = 0; index < count; ++index) {
+        interrupt::throw_if_pending();  // no command starts after a signal
         const std::string& line = flavor.build_commands[index];
         const ExitStatus status =
             run_command(line, index + 1, count, flavor.env, shown_environment, output);

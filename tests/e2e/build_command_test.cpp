@@ -2,11 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,7 +349,7 @@ TEST_F(BuildCommandTest, SignalToTrovelaAloneAwayFromATerminalEndsEveryProcessOf
 {
     write_config({{"slow", {"sleep 30 & echo $! > background.pid; wait", "touch second-ran"}}});
     RunOptions options;
-    options.own_process_group = true;  // no terminal's foreground: as in CI or a container
+    options.own_session = true;  // no terminal at all: as in CI or a container
     options.while_running = [this](pid_t pid) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_project.read("background.pid").find('\n') == std::string::npos &&
@@ -368,6 +370,34 @@ TEST_F(BuildCommandTest, SignalToTrovelaAloneAwayFromATerminalEndsEveryProcessOf
     }
     EXPECT_FALSE(process_runs(background));
     ::kill(background, SIGKILL);  // should the test fail: leave nothing running
+}
+
+TEST_F(BuildCommandTest, InABackgroundJobTheCommandStaysInTrovelasGroup)
+{
+    // A job that `fg` brings forward is one group: a command outside it would stay stopped
+    // when it reads the terminal, and trovela would wait for it for ever.
+    write_config({{"groups", {"echo $(ps -o pgid= -p $$) $(ps -o pgid= -p $PPID) > groups"}}});
+    const std::string binary = testing::trovela_binary().string();
+    testing::PtySession session(
+        [&] {
+            const pid_t job = ::fork();
+            if (job == 0) {
+                ::setpgid(0, 0);  // a group of its own, which the terminal's foreground is not
+                ::execl(binary.c_str(), binary.c_str(), "build", "-f", "groups", nullptr);
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(job, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        },
+        m_project.pty_options());
+    EXPECT_EQ(session.wait(), 0) << session.output();
+    std::istringstream groups(m_project.read("groups"));
+    pid_t command_group = 0;
+    pid_t trovela_group = 0;
+    groups >> command_group >> trovela_group;
+    EXPECT_NE(trovela_group, 0);
+    EXPECT_EQ(command_group, trovela_group);
 }
 
 TEST_F(BuildCommandTest, EndingSignalAtATerminalStopsTheCommandWaitsForItAndRestoresTheTerminal)

@@ -116,7 +116,9 @@ RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& op
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        if (options.own_process_group) {
+        if (options.own_session) {
+            ::setsid();
+        } else if (options.own_process_group) {
             ::setpgid(0, 0);
         }
         const int input_fd = ::open(input.c_str(), O_RDONLY);

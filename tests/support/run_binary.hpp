@@ -34,6 +34,9 @@ struct RunOptions {
     std::filesystem::path stdin_file;
     // Starts the binary in a process group of its own, as a shell starts a job.
     bool own_process_group = false;
+    // Starts the binary in a session of its own, without a controlling terminal, as CI, a
+    // container or a service starts it.
+    bool own_session = false;
     // Called on a separate thread with the process id while the binary runs.
     std::function<void(pid_t)> while_running;
 };

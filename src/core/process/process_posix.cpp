@@ -257,14 +257,15 @@ sigset_t signals_to_default()
     return set;
 }
 
-// Whether this program runs in the foreground of its controlling terminal. The terminal
-// then sends Ctrl-C, Ctrl-Z and its hang-up to the whole foreground group, and lets only
-// that group read from it: a child that is to answer a question there (a tool asking
-// whether to install an SDK) has to stay in that group.
-bool in_terminal_foreground()
+// Whether this program has a controlling terminal. The terminal sends Ctrl-C, Ctrl-Z and
+// its hang-up to the whole foreground group, and lets only that group read from it: a
+// child that is to answer a question there (a tool asking whether to install an SDK) has
+// to stay in this program's group, also in a background job, which `fg` brings forward
+// as one group.
+bool has_controlling_terminal()
 {
     const Fd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-    return terminal && ::tcgetpgrp(terminal.get()) == ::getpgrp();
+    return static_cast<bool>(terminal);
 }
 
 // The posix_spawn family returns an errno value instead of setting errno.
@@ -321,11 +322,10 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     check_spawn_call(::posix_spawnattr_setsigmask(attributes.get(), &no_signals));
     check_spawn_call(::posix_spawnattr_setsigdefault(attributes.get(), &defaults));
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    // Away from a terminal's foreground (CI, a container, a service, a background job) a
-    // group of its own lets a signal meant for the build command reach whatever it
-    // started, and only that.
+    // Without a terminal (CI, a container, a service) a group of its own lets a signal meant
+    // for the build command reach whatever it started, and only that.
     const interrupt::Reach reach =
-        in_terminal_foreground() ? interrupt::Reach::process : interrupt::Reach::group;
+        has_controlling_terminal() ? interrupt::Reach::process : interrupt::Reach::group;
     if (reach == interrupt::Reach::group) {
         check_spawn_call(::posix_spawnattr_setpgroup(attributes.get(), 0));
         flags |= POSIX_SPAWN_SETPGROUP;

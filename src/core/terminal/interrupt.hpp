@@ -61,9 +61,9 @@ private:
 };
 
 // A Deferral that also holds the signals back from the calling thread, for calls that a
-// signal would break (a library's poll() that reports EINTR as a failed connection). The
-// signals stay pending, or reach another thread of the program, until checkpoint() or the
-// end lets them in.
+// signal would break (a library's poll() that reports EINTR as a failed connection). A
+// thread of its own takes them meanwhile: the first is recorded, and checkpoint() or the end
+// throws for it; a second one ends the program at once, even while a call is stalled.
 class HeldSignals {
 public:
     HeldSignals();
@@ -79,7 +79,9 @@ public:
 private:
     void release();
 
-    struct PreviousMask;  // the thread's signal mask before, to go back to
+    // The thread's signal mask before, to go back to, and the thread that takes the signals
+    // meanwhile.
+    struct PreviousMask;
     Deferral m_deferral;
     std::unique_ptr<PreviousMask> m_previous;
     bool m_holding = true;
@@ -91,7 +93,7 @@ enum class Reach {
     // reach: every ending signal is passed on to the whole group (which is continued too,
     // should it be stopped).
     group,
-    // The child shares this program's foreground group, to which the terminal sends its
+    // The child shares this program's group, to which a terminal sends its
     // signals itself: only a signal that a process sent is passed on, to the child alone.
     process,
 };

@@ -12,8 +12,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 
 #include "core/files/fd.hpp"
@@ -208,14 +210,29 @@ void Deferral::end()
     throw_if_pending();
 }
 
+// While signals are held from the working thread, one thread of the program keeps taking
+// them, so that the handler runs at once even when no other thread exists (no progress bar
+// away from a terminal): the first signal is recorded for the next checkpoint, and a second
+// one ends the program instead of waiting behind a stalled call.
 struct HeldSignals::PreviousMask {
     sigset_t mask{};
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    std::thread catcher;
 };
 
 HeldSignals::HeldSignals() : m_previous(std::make_unique<PreviousMask>())
 {
     const sigset_t held = ending_signals();
     ::pthread_sigmask(SIG_BLOCK, &held, &m_previous->mask);
+    PreviousMask& state = *m_previous;
+    state.catcher = std::thread([&state] {
+        const sigset_t taken = ending_signals();
+        ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+        std::unique_lock lock(state.mutex);
+        state.released.wait(lock, [&state] { return state.done; });
+    });
 }
 
 HeldSignals::~HeldSignals()
@@ -227,6 +244,12 @@ void HeldSignals::release()
 {
     if (m_holding) {
         m_holding = false;
+        {
+            const std::lock_guard lock(m_previous->mutex);
+            m_previous->done = true;
+        }
+        m_previous->released.notify_one();
+        m_previous->catcher.join();
         // Held signals arrive here, while the deferral still records them.
         ::pthread_sigmask(SIG_SETMASK, &m_previous->mask, nullptr);
     }

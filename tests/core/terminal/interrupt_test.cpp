@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/terminal/console.hpp"
 #include "core/terminal/spinner.hpp"
@@ -62,6 +65,25 @@ TEST(Interrupt, HeldSignalIsRecordedAtTheCheckpointAndSetsTheExitStatus)
         },
         {});
     EXPECT_EQ(session.wait(), 128 + SIGHUP);
+}
+
+TEST(Interrupt, SecondSignalWhileHeldEndsTheProgramDuringAStalledCall)
+{
+    PtySession session(
+        [] {
+            interrupt::HeldSignals held;
+            ::kill(::getpid(), SIGTERM);  // as another process sends it
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!interrupt::pending() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::kill(::getpid(), SIGTERM);
+            // A call that does not come back for a long time, with no other thread around.
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            return 0;
+        },
+        {});
+    EXPECT_EQ(session.wait(), 128 + SIGTERM);
 }
 
 }  // namespace
