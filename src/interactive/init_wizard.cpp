@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
 #include "interactive/config_document.hpp"
 #include "interactive/local_secret.hpp"
 #include "interactive/project_detection.hpp"
@@ -50,7 +51,8 @@ void print_detection(const ProjectDetection& found)
     }
     console::out_line("{} Detected project info:", console::arrow());
     const auto item = [](std::string_view label, std::string_view text) {
-        console::out_line("  {} {}: {}", console::bullet(), label, console::value(printable(text)));
+        console::out_line("  {} {}: {}", console::bullet(), label,
+                          console::value(terminal_safe_line(text)));
     };
     if (found.name) {
         item("Name", *found.name);

@@ -9,6 +9,7 @@
 
 #include "core/error.hpp"
 #include "core/terminal/console.hpp"
+#include "core/text/terminal_safe.hpp"
 #include "core/text/text.hpp"
 #include "interactive/line_editor.hpp"
 #include "interactive/prompt_screen.hpp"
@@ -35,22 +36,24 @@ std::string dim(std::string_view text)
 std::string asking(std::string_view prompt, std::string_view hint)
 {
     std::string line = style(fmt::emphasis::bold | fmt::fg(fmt::terminal_color::yellow), "?") +
-                       " " + style(fmt::emphasis::bold, printable(prompt)) + " ";
+                       " " + style(fmt::emphasis::bold, terminal_safe_line(prompt)) + " ";
     if (!hint.empty()) {
-        line += dim(printable(hint)) + " ";
+        line += dim(terminal_safe_line(hint)) + " ";
     }
     return line + dim("›") + " ";
 }
 
 std::string answered(std::string_view prompt, std::string_view answer)
 {
-    return console::check(Stream::err) + " " + style(fmt::emphasis::bold, printable(prompt)) + " " +
-           dim("·") + " " + style(fmt::fg(fmt::terminal_color::cyan), printable(answer));
+    return console::check(Stream::err) + " " +
+           style(fmt::emphasis::bold, terminal_safe_line(prompt)) + " " + dim("·") + " " +
+           style(fmt::fg(fmt::terminal_color::cyan), terminal_safe_line(answer));
 }
 
 std::string abandoned(std::string_view prompt)
 {
-    return console::cross(Stream::err) + " " + style(fmt::emphasis::bold, printable(prompt));
+    return console::cross(Stream::err) + " " +
+           style(fmt::emphasis::bold, terminal_safe_line(prompt));
 }
 
 std::string problem(std::string_view message)
@@ -60,7 +63,7 @@ std::string problem(std::string_view message)
 
 std::string list_item(std::string_view item, bool active, std::string_view mark = {})
 {
-    const std::string text = printable(item);
+    const std::string text = terminal_safe_line(item);
     std::string line = active ? style(fmt::fg(fmt::terminal_color::cyan), "❯") : " ";
     line += " ";
     if (!mark.empty()) {

@@ -75,16 +75,6 @@ std::string without_escape_sequences(std::string_view text)
     return visible;
 }
 
-std::string printable(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char32_t c : utf8::decode(text)) {
-        utf8::append(out, (c < 0x20 || (c >= 0x7F && c < 0xA0)) ? U'\uFFFD' : c);
-    }
-    return out;
-}
-
 size_t display_width(std::string_view text)
 {
     size_t width = 0;

@@ -1,4 +1,4 @@
-// Text as a terminal shows it: its width in cells, without escape sequences, printable.
+// Text as a terminal shows it: its width in cells, without escape sequences.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +13,6 @@ int code_point_width(char32_t c);
 
 // `text` without its escape sequences (ESC "[" parameters and a final byte).
 std::string without_escape_sequences(std::string_view text);
-
-// `text` with every control character (C0, DEL, C1) replaced by U+FFFD, so that text from
-// files and folder names cannot move the cursor or change the terminal when printed.
-std::string printable(std::string_view text);
 
 // The cells `text` (UTF-8) takes, escape sequences (ESC "[" ... final byte) not counted.
 size_t display_width(std::string_view text);

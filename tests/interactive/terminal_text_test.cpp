@@ -23,11 +23,5 @@ TEST(DisplayWidth, CountsCellsAndSkipsEscapeSequences)
     }
 }
 
-TEST(Printable, ReplacesControlCharactersThatCouldDriveTheTerminal)
-{
-    EXPECT_EQ(printable("a\x1b[2Jb\n\tc\x7F\xC2\x9B"), "a\uFFFD[2Jb\uFFFD\uFFFDc\uFFFD\uFFFD");
-    EXPECT_EQ(printable("plain → 名 ✓"), "plain → 名 ✓");
-}
-
 }  // namespace
 }  // namespace trovela
