@@ -7,6 +7,7 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CLI11 2.1 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(Iconv REQUIRED)
+find_package(tomlplusplus 3 REQUIRED)
 pkg_check_modules(LIBGIT2 REQUIRED IMPORTED_TARGET libgit2>=1.5)
 pkg_check_modules(LIBSSH2 REQUIRED IMPORTED_TARGET libssh2>=1.10)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl>=7.74)
@@ -17,7 +18,7 @@ add_library(trovela::deps ALIAS trovela_deps)
 target_link_libraries(trovela_deps INTERFACE
   fmt::fmt yaml-cpp nlohmann_json::nlohmann_json CLI11::CLI11 OpenSSL::Crypto
   PkgConfig::LIBGIT2 PkgConfig::LIBSSH2 PkgConfig::LIBCURL PkgConfig::PCRE2 Iconv::Iconv
-  Threads::Threads)
+  tomlplusplus::tomlplusplus Threads::Threads)
 
 # The loopback HTTP servers of the tests. Debian's package is a compiled library whose header
 # must see the same feature macros it was built with; pkg-config supplies them.

@@ -6,10 +6,15 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build pkg-config git clang-format clang libclang-rt-dev
 libgit2-dev libssh2-1-dev libcurl4-openssl-dev libssl-dev
-libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev
+libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev libtomlplusplus-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client
 time bc iproute2 python3 curl
 "
+# The Cargo workspace tests check a bumped workspace with cargo itself; a cargo of the
+# user's own (rustup) is used when there is one.
+if ! command -v cargo >/dev/null 2>&1; then
+    PACKAGES="$PACKAGES cargo"
+fi
 
 missing=""
 for pkg in $PACKAGES; do

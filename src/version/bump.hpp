@@ -8,10 +8,11 @@
 
 namespace trovela {
 
-// Parses `bump_type_text` (before printing anything), bumps the version of the project of
-// `config.project.type` in every file that carries it, prints the change, and, when
-// `commit` is set and the configuration has an enabled `git` section and the current
-// folder lies in a repository, commits the main version file.
+// Parses `bump_type_text` (before printing anything), plans the bump of the project of
+// `config.project.type` (plan_bump: nothing is written when reading or matching fails),
+// writes every planned file, prints the change, and, when `commit` is set and the
+// configuration has an enabled `git` section and the current folder lies in a repository,
+// commits every file it wrote.
 void run_bump(std::string_view bump_type_text, const Config& config, bool commit,
               const TypeFolders& folders);
 void run_bump(std::string_view bump_type_text, const Config& config, bool commit);

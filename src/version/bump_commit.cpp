@@ -2,6 +2,7 @@
 #include "version/bump_commit.hpp"
 
 #include <system_error>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/git/git.hpp"
@@ -45,18 +46,31 @@ GitSignature bump_signature(git_repository* repository)
 
 }  // namespace
 
-void commit_version_bump(const GitRepository& repository, const fs::path& version_file,
+void commit_version_bump(const GitRepository& repository, const std::vector<fs::path>& files,
                          const std::string& message)
 {
     git_index* index_handle = nullptr;
     git_check(git_repository_index(&index_handle, repository.get()), "Failed to get index");
     const GitIndex index(index_handle);
-    const std::string staged = path_in_work_tree(repository.get(), version_file);
-    git_check(git_index_add_bypath(index.get(), staged.c_str()), "Failed to add file to index");
+    std::vector<std::string> staged;
+    for (const fs::path& file : files) {
+        staged.push_back(path_in_work_tree(repository.get(), file));
+        git_check(git_index_add_bypath(index.get(), staged.back().c_str()),
+                  "Failed to add file to index");
+    }
     git_check(git_index_write(index.get()), "Failed to write index");
-    const git_index_entry* entry = git_index_get_bypath(index.get(), staged.c_str(), 0);
-    if (entry == nullptr) {
-        throw Error("Failed to add file to index", git_last_error_text());
+    std::vector<git_tree_update> updates;
+    for (const std::string& path : staged) {
+        const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
+        if (entry == nullptr) {
+            throw Error("Failed to add file to index", git_last_error_text());
+        }
+        git_tree_update update{};
+        update.action = GIT_TREE_UPDATE_UPSERT;
+        update.id = entry->id;
+        update.filemode = static_cast<git_filemode_t>(entry->mode);
+        update.path = path.c_str();
+        updates.push_back(update);
     }
 
     git_reference* head_handle = nullptr;
@@ -68,18 +82,14 @@ void commit_version_bump(const GitRepository& repository, const fs::path& versio
     const GitObject parent(parent_handle);
     const auto* parent_commit = reinterpret_cast<const git_commit*>(parent.get());
 
-    // The commit's tree is HEAD's tree with the version file alone changed, not the whole
+    // The commit's tree is HEAD's tree with the bumped files alone changed, not the whole
     // index: what the user staged besides stays staged for their own commit.
     git_tree* base_handle = nullptr;
     git_check(git_commit_tree(&base_handle, parent_commit), "Failed to find tree");
     const GitTree base(base_handle);
-    git_tree_update update{};
-    update.action = GIT_TREE_UPDATE_UPSERT;
-    update.id = entry->id;
-    update.filemode = static_cast<git_filemode_t>(entry->mode);
-    update.path = staged.c_str();
     git_oid tree_id{};
-    git_check(git_tree_create_updated(&tree_id, repository.get(), base.get(), 1, &update),
+    git_check(git_tree_create_updated(&tree_id, repository.get(), base.get(), updates.size(),
+                                      updates.data()),
               "Failed to write tree");
     git_tree* tree_handle = nullptr;
     git_check(git_tree_lookup(&tree_handle, repository.get(), &tree_id), "Failed to find tree");

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/terminal/console.hpp"
@@ -18,6 +20,70 @@ std::string replace_range(std::string_view text, size_t offset, size_t length,
     result.append(replacement);
     result.append(text.substr(offset + length));
     return result;
+}
+
+std::string apply_replacements(std::string_view text, std::vector<TextReplacement> replacements)
+{
+    std::sort(
+        replacements.begin(), replacements.end(),
+        [](const TextReplacement& a, const TextReplacement& b) { return a.offset < b.offset; });
+    std::string result;
+    size_t done = 0;
+    for (const TextReplacement& replacement : replacements) {
+        result.append(text.substr(done, replacement.offset - done));
+        result.append(replacement.text);
+        done = replacement.offset + replacement.length;
+    }
+    result.append(text.substr(done));
+    return result;
+}
+
+namespace {
+
+// Two names of one file ("./VERSION" and "VERSION") compare equal.
+bool same_file_name(const std::string& a, const std::string& b)
+{
+    return std::filesystem::path(a).lexically_normal() ==
+           std::filesystem::path(b).lexically_normal();
+}
+
+}  // namespace
+
+std::optional<size_t> PlannedEdits::index_of(const std::string& path) const
+{
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        if (same_file_name(m_edits[i].path, path)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string PlannedEdits::current_text(const std::string& path,
+                                       const std::function<std::string()>& read) const
+{
+    if (const auto index = index_of(path)) {
+        return m_edits[*index].text;
+    }
+    return read();
+}
+
+void PlannedEdits::plan(const std::string& path, std::string_view original, std::string text,
+                        std::string failure_message)
+{
+    if (text == original) {
+        return;
+    }
+    if (const auto index = index_of(path)) {
+        m_edits[*index].text = std::move(text);
+        return;
+    }
+    m_edits.push_back({path, std::move(text), std::move(failure_message)});
+}
+
+void write_planned_edit(const PlannedEdit& edit)
+{
+    write_text_or_fail(edit.path, edit.text, edit.failure_message);
 }
 
 void write_text_or_fail(const std::filesystem::path& path, std::string_view text,

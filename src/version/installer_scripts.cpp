@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/text/regex.hpp"
+#include "core/text/text.hpp"
 #include "version/file_edit.hpp"
 #include "version/version_files.hpp"
 
@@ -41,16 +42,52 @@ std::vector<std::string> folder_entries(const fs::path& folder)
     return names;
 }
 
+// `text` with the [Setup] section's AppVersion and VersionInfoVersion lines that hold
+// `old_version` literally rewritten to `new_version`; a fourth number of VersionInfoVersion
+// stays. Lines that take the version from a define ("{#MyAppVersion}") do not match.
+std::string with_setup_versions(const std::string& text, const std::string& old_version,
+                                const std::string& new_version)
+{
+    static const Regex section = Regex::compile(R"(^\s*\[([^\]]*)\]\s*(?:;.*)?$)");
+    static const Regex directive = Regex::compile(
+        R"re(^\s*(?i:(AppVersion|VersionInfoVersion))\s*=\s*("?)(\d+(?:\.\d+)*)\2\s*$)re");
+    std::vector<TextReplacement> replacements;
+    bool in_setup = false;
+    for (const std::string_view line : split_lines(text)) {
+        if (const auto header = section.search(line)) {
+            in_setup = equals_ignoring_case(trim(*header->group(1)), "Setup");
+            continue;
+        }
+        const auto match = in_setup ? directive.search(line) : std::nullopt;
+        if (!match) {
+            continue;
+        }
+        const std::string_view value = *match->group(3);
+        const bool four_parts = equals_ignoring_case(*match->group(1), "VersionInfoVersion") &&
+                                value.size() > old_version.size() &&
+                                value[old_version.size()] == '.' &&
+                                value.find('.', old_version.size() + 1) == std::string_view::npos;
+        if (value == old_version || (four_parts && value.starts_with(old_version))) {
+            const size_t offset =
+                static_cast<size_t>(line.data() - text.data()) + match->span(3)->first;
+            replacements.push_back({offset, old_version.size(), new_version});
+        }
+    }
+    return apply_replacements(text, std::move(replacements));
+}
+
 }  // namespace
 
-void update_installer_scripts(const Version& new_version)
+std::vector<PlannedEdit> plan_installer_scripts(const Version& old_version,
+                                                const Version& new_version)
 {
     static const Regex define = Regex::compile(R"re(#define\s+MyAppVersion\s+"[\d.]+")re");
     if (!path_exists(kInstallerFolder)) {
-        return;
+        return {};
     }
     const std::string replacement =
         fmt::format("#define MyAppVersion \"{}\"", semver_text(new_version));
+    std::vector<PlannedEdit> edits;
     for (const std::string& name : folder_entries(kInstallerFolder)) {
         if (!is_installer_script(name)) {
             continue;
@@ -58,13 +95,14 @@ void update_installer_scripts(const Version& new_version)
         const std::string path = fmt::format("{}/{}", kInstallerFolder, name);
         const std::string text =
             read_text_or_fail(path, fmt::format("Failed to read .iss file: {}", path));
-        const std::string updated = define.replace_all(text, replacement);
-        if (updated == text) {
-            continue;
+        std::string updated = define.replace_all(text, replacement);
+        updated = with_setup_versions(updated, semver_text(old_version), semver_text(new_version));
+        if (updated != text) {
+            edits.push_back(
+                {path, std::move(updated), fmt::format("Failed to write .iss file: {}", path)});
         }
-        write_text_or_fail(path, updated, fmt::format("Failed to write .iss file: {}", path));
-        print_updated(path);
     }
+    return edits;
 }
 
 }  // namespace trovela

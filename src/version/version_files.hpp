@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "version/file_edit.hpp"
 #include "version/project_type.hpp"
 #include "version/version.hpp"
 
@@ -58,6 +59,8 @@ Version read_primary_version(const ProjectType& type);
 // Rewrites the primary file, whose text and old version are `found`: the entry's template
 // rendered with the old version is searched literally (full form, else three-number form)
 // and replaced by the template rendered with the new version.
+PlannedEdit plan_primary_version(const VersionFile& entry, const FoundVersion& found,
+                                 const Version& new_version);
 void write_primary_version(const VersionFile& entry, const FoundVersion& found,
                            const Version& new_version);
 void set_primary_version(const ProjectType& type, const Version& new_version);
@@ -66,13 +69,19 @@ void set_primary_version(const ProjectType& type, const Version& new_version);
 // file is written; throws what `update_secondary_files` would.
 void check_secondary_patterns(const ProjectType& type);
 
-// Rewrites each secondary file of the definition that exists and matches its read pattern,
-// printing an "Updated" line per changed file. Stops at the first failure.
+// Adds to `edits` the rewrite of each secondary file of the definition that exists and
+// matches its read pattern (working on the planned text of a file already in `edits`).
+void plan_secondary_files(const ProjectType& type, const Version& new_version, PlannedEdits& edits);
+// Plans the secondary files, then writes them, printing an "Updated" line per changed file.
+// A read or pattern failure leaves every file as it was.
 void update_secondary_files(const ProjectType& type, const Version& new_version);
 
-// Rewrites the MyAppVersion define of every ".iss" script in the folder "installer" to the
-// three-number form of `new_version`, printing an "Updated" line per changed file.
-void update_installer_scripts(const Version& new_version);
+// The rewrites of the ".iss" scripts in the folder "installer": every MyAppVersion define
+// takes the three-number form of `new_version`, and in the [Setup] section an AppVersion or
+// VersionInfoVersion line that holds `old_version` literally takes the new one
+// (VersionInfoVersion keeps a fourth number).
+std::vector<PlannedEdit> plan_installer_scripts(const Version& old_version,
+                                                const Version& new_version);
 
 // The current version of a project of type `type_name`: through its definition when one
 // loads, else from the built-in version file of the type.

@@ -1,4 +1,5 @@
 // `version`, `bump` and `validate` run as a user runs them, on real files and repositories.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -149,9 +150,18 @@ TEST_F(VersionCommands, BumpsARealCargoProjectWithInstallerScripts)
 
     const RunResult result = run({"bump", "-t", "patch", "-m"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out,
-              "→ Bumping version...\n  ✓ Updated: ./installer/BcuSetup.iss\n  ✓ 15.2.0 → "
-              "15.2.1\n  ✓ Committed: chore: bump version to 15.2.1\n");
+    // Only the root manifest of the workspace is here: each member is named as unchecked.
+    std::string warnings;
+    for (const char* member : {"globset", "grep", "cli", "index", "matcher", "pcre2", "printer",
+                               "regex", "searcher", "ignore"}) {
+        warnings += fmt::format(
+            "  ⚠ crates/{0}/Cargo.toml: not found; the workspace member crates/{0} was not "
+            "checked for requirements on the new version\n",
+            member);
+    }
+    EXPECT_EQ(result.out, "→ Bumping version...\n" + warnings +
+                              "  ✓ Updated: ./installer/BcuSetup.iss\n  ✓ 15.2.0 → "
+                              "15.2.1\n  ✓ Committed: chore: bump version to 15.2.1\n");
 
     std::string expected_cargo = cargo;
     expected_cargo.replace(cargo.find("\"15.2.0\"  #:version"), 8, "\"15.2.1\"");
@@ -160,7 +170,8 @@ TEST_F(VersionCommands, BumpsARealCargoProjectWithInstallerScripts)
     expected_script.replace(script.find("\"5.8.3.0\""), 9, "\"15.2.1\"");
     EXPECT_EQ(read("installer/BcuSetup.iss"), expected_script);
     EXPECT_EQ(read("installer/build.iss"), untouched);
-    EXPECT_EQ(testing::head_changed_paths(project()), std::vector<std::string>{"Cargo.toml"});
+    EXPECT_EQ(testing::head_changed_paths(project()),
+              (std::vector<std::string>{"Cargo.toml", "installer/BcuSetup.iss"}));
 }
 
 TEST_F(VersionCommands, ValidateReportsAndFails)

@@ -114,13 +114,13 @@ TEST_F(Bump, FollowsALoadedDefinition)
     EXPECT_EQ(m_dir.read("VERSION"), "3.0.0\n");
     EXPECT_EQ(m_dir.read("installer/setup.iss"), "#define MyAppVersion \"2.0.0\"\n");
 
-    // A failing secondary file: the primary file stays written, the error ends the bump.
+    // A secondary file that cannot be read ends the bump before any file is written.
     m_dir.write("VERSION", "\xFF");
     const BumpResult failed = bump("build");
     EXPECT_EQ(failed.error,
               "Failed to read secondary file: VERSION | stream did not contain "
               "valid UTF-8");
-    EXPECT_EQ(m_dir.read("package.json"), "{\n  \"version\": \"3.0.0+43\"\n}\n");
+    EXPECT_EQ(m_dir.read("package.json"), "{\n  \"version\": \"3.0.0+42\"\n}\n");
 }
 
 TEST_F(Bump, ABadSecondaryPatternChangesNothing)

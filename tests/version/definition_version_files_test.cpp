@@ -175,8 +175,8 @@ TEST_F(DefinitionFiles, SecondaryFailuresStopTheUpdate)
               "offset 2");
     EXPECT_EQ(run(entry("bad.txt", "v", "x")),
               "Failed to read secondary file: bad.txt | stream did not contain valid UTF-8");
-    // Files before the failure stay written, files after it are not touched.
-    EXPECT_EQ(m_dir.read("one.txt"), "v2.0.0\n");
+    // The whole update is planned before anything is written: no file changed.
+    EXPECT_EQ(m_dir.read("one.txt"), "v1.0.0\n");
     EXPECT_EQ(m_dir.read("two.txt"), "v1.0.0\n");
 }
 
@@ -196,7 +196,21 @@ TEST_F(DefinitionFiles, CurrentVersionThroughDefinitionOrBuiltIn)
     EXPECT_EQ(version_text(current_version("broken", folders)), "2.0.0+5");
 }
 
-class InstallerScripts : public DefinitionFiles {};
+class InstallerScripts : public DefinitionFiles {
+protected:
+    // Plans the scripts' rewrite from `old_version`, writes it as the bump does, and returns
+    // what was printed.
+    static std::string rewrite(std::string_view old_version, std::string_view new_version)
+    {
+        return captured_stdout([&] {
+            for (const PlannedEdit& edit :
+                 plan_installer_scripts(parse_version(old_version), parse_version(new_version))) {
+                write_planned_edit(edit);
+                print_updated(edit.path);
+            }
+        });
+    }
+};
 
 TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
 {
@@ -206,8 +220,7 @@ TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
     m_dir.write("installer/other.ISS", "#define MyAppVersion \"1.0.0\"\n");
     m_dir.write("installer/current.iss", "#define MyAppVersion \"1.2.4\"\n");
     m_dir.write("installer/.iss", "#define MyAppVersion \"1.0.0\"\n");
-    const std::string output =
-        captured_stdout([] { update_installer_scripts(parse_version("1.2.4+9")); });
+    const std::string output = rewrite("0.0.1", "1.2.4+9");
     EXPECT_EQ(output, "  ✓ Updated: ./installer/setup.iss\n");
     EXPECT_EQ(m_dir.read("installer/setup.iss"),
               "\xEF\xBB\xBF#define MyAppName \"Tool\"\r\n#define MyAppVersion \"1.2.4\"\r\n"
@@ -216,15 +229,51 @@ TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
     EXPECT_EQ(m_dir.read("installer/.iss"), "#define MyAppVersion \"1.0.0\"\n");
 
     m_dir.write("installer/bad.iss", "Andr\xE9\n");
-    EXPECT_EQ(testing::failure_text([] {
-                  (void)captured_stdout([] { update_installer_scripts(parse_version("1.2.5")); });
-              }),
+    EXPECT_EQ(testing::failure_text([] { (void)rewrite("0.0.1", "1.2.5"); }),
               "Failed to read .iss file: ./installer/bad.iss | stream did not contain valid UTF-8");
+}
+
+TEST_F(InstallerScripts, RewritesTheSetupVersionsThatHoldTheOldVersion)
+{
+    const std::string script =
+        "#define MyAppVersion \"0.9.4\"\r\n"
+        "[Setup]\r\n"
+        "AppName=Ferrous\r\n"
+        "AppVersion=0.9.4\r\n"
+        "appversion = \"0.9.4\"\r\n"
+        "VersionInfoVersion=0.9.4.7\r\n"
+        "VersionInfoVersion=0.9.4\r\n"
+        "VersionInfoTextVersion=0.9.4\r\n"
+        "VersionInfoVersion=0.9.40.0\r\n"
+        "VersionInfoVersion=0.9.4.0.1\r\n"
+        "AppVerName=Ferrous {#MyAppVersion}\r\n"
+        "VersionInfoVersion={#MyAppVersion}\r\n"
+        "AppVersion=0.9.3\r\n"
+        "[Files]\r\n"
+        "AppVersion=0.9.4\r\n";
+    m_dir.write("installer/setup.iss", script);
+    EXPECT_EQ(rewrite("0.9.4", "0.10.0"), "  ✓ Updated: ./installer/setup.iss\n");
+    EXPECT_EQ(m_dir.read("installer/setup.iss"),
+              "#define MyAppVersion \"0.10.0\"\r\n"
+              "[Setup]\r\n"
+              "AppName=Ferrous\r\n"
+              "AppVersion=0.10.0\r\n"
+              "appversion = \"0.10.0\"\r\n"
+              "VersionInfoVersion=0.10.0.7\r\n"
+              "VersionInfoVersion=0.10.0\r\n"
+              "VersionInfoTextVersion=0.9.4\r\n"
+              "VersionInfoVersion=0.9.40.0\r\n"
+              "VersionInfoVersion=0.9.4.0.1\r\n"
+              "AppVerName=Ferrous {#MyAppVersion}\r\n"
+              "VersionInfoVersion={#MyAppVersion}\r\n"
+              "AppVersion=0.9.3\r\n"
+              "[Files]\r\n"
+              "AppVersion=0.9.4\r\n");
 }
 
 TEST_F(InstallerScripts, NothingWithoutTheFolder)
 {
-    EXPECT_EQ(captured_stdout([] { update_installer_scripts(parse_version("1.0.0")); }), "");
+    EXPECT_EQ(rewrite("0.0.1", "1.0.0"), "");
 }
 
 TEST_F(InstallerScripts, RealScripts)
@@ -255,8 +304,7 @@ TEST_F(InstallerScripts, RealScripts)
         fs::create_directory("installer");
         testing::copy_real_fixture("iss/" + c.file + ".iss", "installer/s.iss");
         std::string expected = m_dir.read("installer/s.iss");
-        const std::string output =
-            captured_stdout([] { update_installer_scripts(parse_version("3.2.1+4")); });
+        const std::string output = rewrite("3.2.0", "3.2.1+4");
         if (!c.old_text.empty()) {
             const size_t at = expected.find(c.old_text);
             ASSERT_NE(at, std::string::npos) << c.file;
@@ -267,9 +315,7 @@ TEST_F(InstallerScripts, RealScripts)
     }
     // A script that is not UTF-8 fails the update.
     testing::copy_real_fixture("iss/AndreSomers__ING2YNAB__setup.iss", "installer/t.iss");
-    EXPECT_EQ(testing::failure_text([] {
-                  (void)captured_stdout([] { update_installer_scripts(parse_version("1.0.0")); });
-              }),
+    EXPECT_EQ(testing::failure_text([] { (void)rewrite("0.0.1", "1.0.0"); }),
               "Failed to read .iss file: ./installer/t.iss | stream did not contain valid UTF-8");
 }
 

@@ -1,0 +1,348 @@
+// Bumping Cargo workspaces: requirements on the workspace's own crates, Cargo.lock, and the
+// check that cargo itself still accepts the workspace afterwards.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/text/text.hpp"
+#include "support/capture.hpp"
+#include "support/fixtures.hpp"
+#include "support/git_repo.hpp"
+#include "support/temp_dir.hpp"
+#include "version/bump.hpp"
+#include "version/bump_plan.hpp"
+
+namespace fs = std::filesystem;
+
+namespace trovela {
+namespace {
+
+using testing::ScopedChdir;
+using testing::TempDir;
+
+bool cargo_available()
+{
+    static const bool available = std::system("cargo --version >/dev/null 2>&1") == 0;
+    return available;
+}
+
+#define REQUIRE_CARGO()                                                                        \
+    if (!cargo_available()) {                                                                  \
+        GTEST_SKIP() << "cargo is not on PATH (scripts/setup.sh installs Debian's cargo), so " \
+                        "this test did not check that cargo accepts the bumped workspace";     \
+    }
+
+// One `[package]` of a crate whose version comes from the workspace.
+std::string inheriting_crate(std::string_view name, std::string_view more = "")
+{
+    return fmt::format("[package]\nname = \"{}\"\nversion.workspace = true\nedition = \"2021\"\n{}",
+                       name, more);
+}
+
+class CargoWorkspace : public ::testing::Test {
+protected:
+    // Writes a crate: its manifest and an empty library.
+    void crate(const std::string& folder, const std::string& manifest)
+    {
+        m_dir.write(folder + "/Cargo.toml", manifest);
+        m_dir.write(folder + "/src/lib.rs", "");
+    }
+
+    // Runs cargo in the workspace; returns its error output, empty when it succeeded.
+    std::string cargo(const std::string& arguments)
+    {
+        const fs::path log = m_logs.path() / "cargo.txt";
+        const std::string line =
+            fmt::format("cargo {} --offline >/dev/null 2>'{}'", arguments, log.string());
+        if (std::system(line.c_str()) == 0) {
+            return "";
+        }
+        const std::string error = m_logs.read("cargo.txt");
+        return error.empty() ? "cargo failed" : error;
+    }
+
+    std::string bump(std::string_view kind, bool commit = false)
+    {
+        auto [output, error] =
+            testing::captured_outcome([&] { run_bump(kind, m_config, commit, m_folders); });
+        EXPECT_EQ(error, "");
+        return output;
+    }
+
+    TempDir m_dir;
+    TempDir m_logs;
+    ScopedChdir m_chdir{m_dir.path()};
+    TypeFolders m_folders{m_dir.path() / "types", m_dir.path() / "no-system"};
+    Config m_config = [] {
+        Config config;
+        config.project.type = "cargo";
+        config.git = GitConfig{};
+        return config;
+    }();
+};
+
+TEST_F(CargoWorkspace, AMinorBumpLeavesTheWorkspaceBuildingAndCommitsEveryFile)
+{
+    REQUIRE_CARGO();
+    const std::string root =
+        "[workspace]\n"
+        "members = [\"crates/*\", \"app\"]\n"
+        "exclude = [\"crates/scratch\"]\n"
+        "resolver = \"2\"\n\n"
+        "[workspace.package]\n"
+        "version = \"0.9.4\" # the release version\n\n"
+        "[workspace.dependencies]\n"
+        "ferrous-core = { path = \"crates/core\", version = \"0.9.4\" }\n";
+    const std::string ui = inheriting_crate(
+        "ferrous-ui",
+        "\n[dependencies]\n"
+        "ferrous-core = { path = \"../core\", version = \"0.9.4\" }\n\n"
+        "[target.'cfg(windows)'.dependencies]\n"
+        "win = { package = \"ferrous-win\", path = \"../win\", version = \"~0.9.4\" }\n\n"
+        "[dev-dependencies.ferrous-util]\n"
+        "path = \"../util\"\n"
+        "version = \"^0.9.4\"\n\n"
+        "[build-dependencies]\n"
+        "ferrous-util.path = \"../util\"\n"
+        "ferrous-util.version = \">=0.9\"\n");
+    // A crate with a version of its own: neither it nor requirements on it change.
+    const std::string app =
+        "[package]\nname = \"ferrous-app\"\nversion = \"0.9.4\"\nedition = \"2021\"\n\n"
+        "[dependencies]\n"
+        "ferrous-core.workspace = true\n"
+        "ferrous-ui = { path = \"../crates/ui\", version = \"=0.9.4\", default-features = false "
+        "}\n";
+    const std::string tool = inheriting_crate(
+        "ferrous-tool",
+        "\n[dependencies]\nferrous-app = { path = \"../../app\", version = \"0.9.4\" }\n");
+    const std::string scratch =
+        "[package]\nname = \"scratch\"\nversion = \"0.1.0\"\n\n"
+        "[dependencies]\nferrous-core = { path = \"../core\", version = \"0.9.4\" }\n";
+    m_dir.write("Cargo.toml", root);
+    crate("crates/core", inheriting_crate("ferrous-core"));
+    crate("crates/util", inheriting_crate("ferrous-util"));
+    crate("crates/win", inheriting_crate("ferrous-win"));
+    crate("crates/ui", ui);
+    crate("crates/tool", tool);
+    crate("crates/scratch", scratch);
+    crate("app", app);
+    ASSERT_EQ(cargo("generate-lockfile"), "");
+    const std::string lock = m_dir.read("Cargo.lock");
+    testing::init_repository(m_dir.path());
+    testing::commit_everything(m_dir.path(), "initial");
+
+    EXPECT_EQ(bump("minor", true),
+              "→ Bumping version...\n"
+              "  ✓ Updated: crates/ui/Cargo.toml\n"
+              "  ✓ Updated: app/Cargo.toml\n"
+              "  ✓ Updated: Cargo.lock\n"
+              "  ✓ 0.9.4 → 0.10.0\n"
+              "  ✓ Committed: chore: bump version to 0.10.0\n");
+    EXPECT_EQ(cargo("metadata --locked --format-version 1"), "");
+
+    EXPECT_EQ(m_dir.read("Cargo.toml"), replace_all(root, "\"0.9.4\"", "\"0.10.0\""));
+    std::string expected_ui = replace_all(ui, "\"0.9.4\"", "\"0.10.0\"");
+    expected_ui = replace_all(expected_ui, "\"~0.9.4\"", "\"~0.10.0\"");
+    EXPECT_EQ(m_dir.read("crates/ui/Cargo.toml"),
+              replace_all(expected_ui, "\"^0.9.4\"", "\"^0.10.0\""));
+    EXPECT_EQ(m_dir.read("app/Cargo.toml"), replace_all(app, "\"=0.9.4\"", "\"=0.10.0\""));
+    EXPECT_EQ(m_dir.read("crates/tool/Cargo.toml"), tool);
+    EXPECT_EQ(m_dir.read("crates/scratch/Cargo.toml"), scratch);
+    std::string expected_lock = lock;
+    for (const char* name :
+         {"ferrous-core", "ferrous-tool", "ferrous-ui", "ferrous-util", "ferrous-win"}) {
+        const std::string entry = fmt::format("name = \"{}\"\nversion = \"0.9.4\"", name);
+        ASSERT_NE(expected_lock.find(entry), std::string::npos) << name;
+        expected_lock.replace(expected_lock.find(entry), entry.size(),
+                              fmt::format("name = \"{}\"\nversion = \"0.10.0\"", name));
+    }
+    EXPECT_EQ(m_dir.read("Cargo.lock"), expected_lock);
+    EXPECT_EQ(testing::head_changed_paths(m_dir.path()),
+              (std::vector<std::string>{"Cargo.lock", "Cargo.toml", "app/Cargo.toml",
+                                        "crates/ui/Cargo.toml"}));
+}
+
+TEST_F(CargoWorkspace, ARootPackageAndAMemberThatDependsOnIt)
+{
+    REQUIRE_CARGO();
+    m_dir.write(
+        "Cargo.toml",
+        "[package]\r\nname = \"ferrous\"\r\nversion = \"1.4.2\"\r\nedition = \"2021\"\r\n\r\n"
+        "[workspace]\r\nmembers = [\"xtask\"]\r\n");
+    m_dir.write("src/lib.rs", "");
+    crate("xtask",
+          "[package]\nname = \"xtask\"\nversion = \"1.4.2\"\nedition = \"2021\"\n\n"
+          "[dependencies.ferrous]\npath = \"..\"\nversion = \"1.4.2\"\n");
+    ASSERT_EQ(cargo("generate-lockfile"), "");
+    const std::string lock = m_dir.read("Cargo.lock");
+
+    EXPECT_EQ(bump("patch"),
+              "→ Bumping version...\n  ✓ Updated: xtask/Cargo.toml\n  ✓ Updated: Cargo.lock\n"
+              "  ✓ 1.4.2 → 1.4.3\n");
+    EXPECT_EQ(cargo("metadata --locked --format-version 1"), "");
+    EXPECT_EQ(m_dir.read("xtask/Cargo.toml"),
+              "[package]\nname = \"xtask\"\nversion = \"1.4.2\"\nedition = \"2021\"\n\n"
+              "[dependencies.ferrous]\npath = \"..\"\nversion = \"1.4.3\"\n");
+    const std::string old_entry = "name = \"ferrous\"\nversion = \"1.4.2\"";
+    std::string expected_lock = lock;
+    expected_lock.replace(lock.find(old_entry), old_entry.size(),
+                          "name = \"ferrous\"\nversion = \"1.4.3\"");
+    EXPECT_EQ(m_dir.read("Cargo.lock"), expected_lock);
+}
+
+TEST_F(CargoWorkspace, RequirementsNamingTheOldVersionTakeTheNewOne)
+{
+    m_dir.write("Cargo.toml",
+                "[package]\nname = \"core\"\nversion = \"0.9.4\"\n\n[workspace]\nmembers = "
+                "[\"user\"]\n");
+    struct Case {
+        std::string requirement;
+        std::string after;  // the same when it stays
+    };
+    const std::vector<Case> cases = {
+        {"0.9.4", "0.10.0"},        {"^0.9.4", "^0.10.0"},   {"=0.9.4", "=0.10.0"},
+        {"~0.9.4", "~0.10.0"},      {"= 0.9.4", "= 0.10.0"}, {"0.9", "0.9"},
+        {">=0.9", ">=0.9"},         {">=0.9.4", ">=0.9.4"},  {"0.9.40", "0.9.40"},
+        {"0.9.4, <2", "0.9.4, <2"},
+    };
+    for (const Case& c : cases) {
+        const auto manifest = [&](std::string_view requirement) {
+            return fmt::format(
+                "[package]\nname = \"user\"\nversion = \"0.1.0\"\n\n[dependencies]\n"
+                "core = {{ version = \"{}\", path = \"..\" }}\n"
+                "registry-core = {{ package = \"core\", version = \"{}\" }}\n",
+                requirement, requirement);
+        };
+        m_dir.write("user/Cargo.toml", manifest(c.requirement));
+        const BumpPlan plan = plan_bump(BumpType::Minor, "cargo", m_folders);
+        EXPECT_EQ(plan.warnings, std::vector<std::string>{}) << c.requirement;
+        if (c.after == c.requirement) {
+            EXPECT_EQ(plan.edits.size(), 1u) << c.requirement;
+            continue;
+        }
+        ASSERT_EQ(plan.edits.size(), 2u) << c.requirement;
+        EXPECT_EQ(plan.edits[1].path, "user/Cargo.toml");
+        // The registry dependency of the same name is no crate of the workspace.
+        EXPECT_EQ(plan.edits[1].text,
+                  replace_all(manifest(c.requirement), fmt::format("\"{}\", path", c.requirement),
+                              fmt::format("\"{}\", path", c.after)))
+            << c.requirement;
+    }
+    // Nothing was written: planning only reads.
+    EXPECT_NE(m_dir.read("Cargo.toml").find("\"0.9.4\""), std::string::npos);
+}
+
+TEST_F(CargoWorkspace, BadInputGivesAWarningAndTheRestIsStillDone)
+{
+    const std::string good_lock =
+        "version = 3\n\n[[package]]\nname = \"a\"\nversion = \"1.0.0\"\n\n"
+        "[[package]]\nname = \"b\"\nversion = \"1.0.0\"\ndependencies = [\n \"a\",\n]\n";
+    struct Case {
+        std::string what;
+        std::string members;
+        std::string lock;
+        std::string b_manifest;
+        std::string warning;
+        std::vector<std::string> lock_changes;  // the crates whose lock entry changes
+    };
+    const std::string b_manifest =
+        inheriting_crate("b", "[dependencies]\na = { path = \"../a\", version = \"1.0.0\" }\n");
+    const std::vector<Case> cases = {
+        {"a member pattern that matches nothing",
+         "\"crates/*\", \"plugins/*\"",
+         good_lock,
+         b_manifest,
+         "Cargo.toml: workspace member pattern 'plugins/*' matches no folder",
+         {"a", "b"}},
+        {"a member without Cargo.toml",
+         "\"crates/*\", \"gone\"",
+         good_lock,
+         b_manifest,
+         "gone/Cargo.toml: not found; the workspace member gone was not checked for "
+         "requirements on the new version",
+         {"a", "b"}},
+        {"a lock file with a conflict",
+         "\"crates/*\"",
+         "<<<<<<< HEAD\n" + good_lock + "=======\n>>>>>>> theirs\n",
+         b_manifest,
+         "Cargo.lock: left unchanged, line 1, column 1: Error while parsing root table: "
+         "expected keys, tables, whitespace or comments, saw '<'",
+         {}},
+        {"a lock file listing a crate twice",
+         "\"crates/*\"",
+         good_lock + "\n[[package]]\nname = \"a\"\nversion = \"0.9.0\"\n",
+         b_manifest,
+         "Cargo.lock: left unchanged, it lists the workspace crate a more than once",
+         {}},
+        {"a member that is no TOML",
+         "\"crates/*\"",
+         good_lock,
+         "[package\nname = \"b\"\n",
+         "crates/b/Cargo.toml: left unchanged, line 1, column 9: Error while parsing table "
+         "header: expected ']', saw '\\n'",
+         {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir.path() / "crates");
+        m_dir.write("Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\n\n[workspace.package]\n"
+                                              "version = \"1.0.0\"\n",
+                                              c.members));
+        m_dir.write("crates/a/Cargo.toml", inheriting_crate("a"));
+        m_dir.write("crates/b/Cargo.toml", c.b_manifest);
+        m_dir.write("Cargo.lock", c.lock);
+        const std::string output = bump("patch");
+        EXPECT_NE(output.find("  ⚠ " + c.warning + "\n"), std::string::npos) << output;
+        EXPECT_NE(m_dir.read("Cargo.toml").find("version = \"1.0.1\""), std::string::npos);
+        std::string expected_lock = c.lock;
+        for (const std::string& name : c.lock_changes) {
+            const std::string entry = "name = \"" + name + "\"\nversion = \"1.0.";
+            expected_lock.replace(expected_lock.find(entry) + entry.size(), 1, "1");
+        }
+        EXPECT_EQ(m_dir.read("Cargo.lock"), expected_lock);
+        if (c.b_manifest == b_manifest) {
+            EXPECT_EQ(m_dir.read("crates/b/Cargo.toml"),
+                      replace_all(b_manifest, "\"1.0.0\"", "\"1.0.1\""));
+        } else {
+            EXPECT_EQ(m_dir.read("crates/b/Cargo.toml"), c.b_manifest);
+        }
+    }
+}
+
+TEST_F(CargoWorkspace, ARealWorkspaceChangesOnlyItsVersionTexts)
+{
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "that a bump of a real workspace manifest (iced: [workspace.package] version, path "
+        "dependencies in [workspace.dependencies], a CRLF member manifest) changes nothing but "
+        "version texts");
+    testing::copy_real_fixture("cargo/iced-rs__iced.toml", "Cargo.toml");
+    // Its pre-release version is one the bump does not take; the rest stays as published.
+    const std::string root = replace_all(m_dir.read("Cargo.toml"), "0.15.0-dev", "0.15.0");
+    m_dir.write("Cargo.toml", root);
+    for (const char* member : {"beacon", "core", "debug", "devtools", "futures", "graphics",
+                               "highlighter", "program", "renderer", "runtime", "selector", "test",
+                               "tester", "tiny_skia", "wgpu", "widget", "winit"}) {
+        m_dir.write(std::string(member) + "/Cargo.toml",
+                    inheriting_crate(std::string("iced_") + member));
+    }
+    fs::create_directories("examples/paint");
+    testing::copy_real_fixture("cargo/iced-rs__iced__examples_paint.toml",
+                               "examples/paint/Cargo.toml");
+    const std::string paint = m_dir.read("examples/paint/Cargo.toml");
+
+    EXPECT_EQ(bump("minor"), "→ Bumping version...\n  ✓ 0.15.0 → 0.16.0\n");
+    // [workspace.package] and the 18 path dependencies of [workspace.dependencies].
+    const std::string expected = replace_all(root, "\"0.15.0\"", "\"0.16.0\"");
+    size_t rewritten = 0;
+    for (size_t at = expected.find("\"0.16.0\""); at != std::string::npos;
+         at = expected.find("\"0.16.0\"", at + 1)) {
+        ++rewritten;
+    }
+    EXPECT_EQ(rewritten, 19u);
+    EXPECT_EQ(m_dir.read("Cargo.toml"), expected);
+    EXPECT_EQ(m_dir.read("examples/paint/Cargo.toml"), paint);
+}
+
+}  // namespace
+}  // namespace trovela
