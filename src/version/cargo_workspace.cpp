@@ -13,6 +13,7 @@
 #include "core/files/file.hpp"
 #include "core/files/glob.hpp"
 #include "core/text/regex.hpp"
+#include "version/cargo_requirement.hpp"
 #include "version/cargo_toml.hpp"
 
 namespace fs = std::filesystem;
@@ -191,6 +192,12 @@ std::vector<TextReplacement> requirement_rewrites(const WorkspaceCrate& owner,
         const TomlString& requirement = *dependency.requirement;
         auto rewrite = rewritten_requirement(requirement, old_version, new_version);
         if (!rewrite) {
+            if (cargo_requirement_allows(requirement.value, parse_version(new_version)) == false) {
+                warnings.push_back(fmt::format(
+                    "{}: the requirement \"{}\" of {} in [{}] does not allow {}; left as written",
+                    owner.manifest_path, requirement.value, dependency.key, dependency.table,
+                    new_version));
+            }
             continue;
         }
         if (!requirement.offset) {

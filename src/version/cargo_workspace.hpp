@@ -26,7 +26,7 @@ struct CargoWorkspaceEdits {
 // - In the root and every member manifest, each path dependency on such a crate (also in
 //   `[workspace.dependencies]` and `target` tables) whose requirement is the old version
 //   alone or with "^", "=" or "~" gets the new version, its operator and spacing kept; other
-//   requirements stay.
+//   requirements stay, with a warning when they do not allow the new version.
 // - In "Cargo.lock", the source-less entries of those crates, and "name version" references
 //   to them, take the new version.
 //

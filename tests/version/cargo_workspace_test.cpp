@@ -191,20 +191,28 @@ TEST_F(CargoWorkspace, ARootPackageAndAMemberThatDependsOnIt)
     EXPECT_EQ(m_dir.read("Cargo.lock"), expected_lock);
 }
 
-TEST_F(CargoWorkspace, RequirementsNamingTheOldVersionTakeTheNewOne)
+TEST_F(CargoWorkspace, RequirementsNamingTheOldVersionTakeTheNewOneOthersStay)
 {
     m_dir.write("Cargo.toml",
                 "[package]\nname = \"core\"\nversion = \"0.9.4\"\n\n[workspace]\nmembers = "
                 "[\"user\"]\n");
     struct Case {
         std::string requirement;
-        std::string after;  // the same when it stays
+        std::string after;   // the same when it stays
+        bool warns = false;  // it stays and does not allow the new version
     };
     const std::vector<Case> cases = {
-        {"0.9.4", "0.10.0"},        {"^0.9.4", "^0.10.0"},   {"=0.9.4", "=0.10.0"},
-        {"~0.9.4", "~0.10.0"},      {"= 0.9.4", "= 0.10.0"}, {"0.9", "0.9"},
-        {">=0.9", ">=0.9"},         {">=0.9.4", ">=0.9.4"},  {"0.9.40", "0.9.40"},
-        {"0.9.4, <2", "0.9.4, <2"},
+        {"0.9.4", "0.10.0"},
+        {"^0.9.4", "^0.10.0"},
+        {"=0.9.4", "=0.10.0"},
+        {"~0.9.4", "~0.10.0"},
+        {"= 0.9.4", "= 0.10.0"},
+        {">=0.9", ">=0.9"},
+        {">=0.9.4", ">=0.9.4"},
+        {"0.*", "0.*"},
+        {"0.9", "0.9", true},
+        {"0.9.40", "0.9.40", true},
+        {"0.9.4, <2", "0.9.4, <2", true},
     };
     for (const Case& c : cases) {
         const auto manifest = [&](std::string_view requirement) {
@@ -216,7 +224,14 @@ TEST_F(CargoWorkspace, RequirementsNamingTheOldVersionTakeTheNewOne)
         };
         m_dir.write("user/Cargo.toml", manifest(c.requirement));
         const BumpPlan plan = plan_bump(BumpType::Minor, "cargo", m_folders);
-        EXPECT_EQ(plan.warnings, std::vector<std::string>{}) << c.requirement;
+        std::vector<std::string> warnings;
+        if (c.warns) {
+            warnings.push_back(
+                fmt::format("user/Cargo.toml: the requirement \"{}\" of core in "
+                            "[dependencies] does not allow 0.10.0; left as written",
+                            c.requirement));
+        }
+        EXPECT_EQ(plan.warnings, warnings) << c.requirement;
         if (c.after == c.requirement) {
             EXPECT_EQ(plan.edits.size(), 1u) << c.requirement;
             continue;
