@@ -53,7 +53,7 @@ std::string with_setup_versions(const std::string& text, const std::string& old_
         R"re(^\s*(?i:(AppVersion|VersionInfoVersion))\s*=\s*("?)(\d+(?:\.\d+)*)\2\s*$)re");
     std::vector<TextReplacement> replacements;
     bool in_setup = false;
-    for (const std::string_view line : split_lines(text)) {
+    for (const std::string_view line : split_lines(strip_bom(text))) {
         if (const auto header = section.search(line)) {
             in_setup = equals_ignoring_case(trim(*header->group(1)), "Setup");
             continue;

@@ -236,8 +236,7 @@ TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
 TEST_F(InstallerScripts, RewritesTheSetupVersionsThatHoldTheOldVersion)
 {
     const std::string script =
-        "#define MyAppVersion \"0.9.4\"\r\n"
-        "[Setup]\r\n"
+        "\xEF\xBB\xBF[Setup]\r\n"
         "AppName=Ferrous\r\n"
         "AppVersion=0.9.4\r\n"
         "appversion = \"0.9.4\"\r\n"
@@ -250,12 +249,12 @@ TEST_F(InstallerScripts, RewritesTheSetupVersionsThatHoldTheOldVersion)
         "VersionInfoVersion={#MyAppVersion}\r\n"
         "AppVersion=0.9.3\r\n"
         "[Files]\r\n"
-        "AppVersion=0.9.4\r\n";
+        "AppVersion=0.9.4\r\n"
+        "#define MyAppVersion \"0.9.4\"\r\n";
     m_dir.write("installer/setup.iss", script);
     EXPECT_EQ(rewrite("0.9.4", "0.10.0"), "  ✓ Updated: ./installer/setup.iss\n");
     EXPECT_EQ(m_dir.read("installer/setup.iss"),
-              "#define MyAppVersion \"0.10.0\"\r\n"
-              "[Setup]\r\n"
+              "\xEF\xBB\xBF[Setup]\r\n"
               "AppName=Ferrous\r\n"
               "AppVersion=0.10.0\r\n"
               "appversion = \"0.10.0\"\r\n"
@@ -268,7 +267,8 @@ TEST_F(InstallerScripts, RewritesTheSetupVersionsThatHoldTheOldVersion)
               "VersionInfoVersion={#MyAppVersion}\r\n"
               "AppVersion=0.9.3\r\n"
               "[Files]\r\n"
-              "AppVersion=0.9.4\r\n");
+              "AppVersion=0.9.4\r\n"
+              "#define MyAppVersion \"0.10.0\"\r\n");
 }
 
 TEST_F(InstallerScripts, NothingWithoutTheFolder)
