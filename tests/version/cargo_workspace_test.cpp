@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "core/error.hpp"
 #include "core/text/text.hpp"
 #include "support/capture.hpp"
 #include "support/fixtures.hpp"
@@ -12,6 +13,8 @@
 #include "support/temp_dir.hpp"
 #include "version/bump.hpp"
 #include "version/bump_plan.hpp"
+#include "version/cargo_toml.hpp"
+#include "version/version_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -357,6 +360,75 @@ TEST_F(CargoWorkspace, ARealWorkspaceChangesOnlyItsVersionTexts)
     EXPECT_EQ(rewritten, 19u);
     EXPECT_EQ(m_dir.read("Cargo.toml"), expected);
     EXPECT_EQ(m_dir.read("examples/paint/Cargo.toml"), paint);
+}
+
+TEST(CargoToml, FindsTheBytesOfEachRequirement)
+{
+    const std::string text =
+        "\xEF\xBB\xBF[dependencies]\r\n"
+        "a = { path = \"../c\xC3\xB6re\", version = \"0.9.4\" }\r\n"
+        "b = { path = \"../b\", version = '^0.9.4' }\r\n"
+        "c = { path = \"../c\", version = \"\\u0030.9.4\" }\r\n"
+        "d = { path = \"../d\", version = \"\"\"0.9.4\"\"\" }\r\n"
+        "[target.'cfg(windows)'.dev-dependencies.e]\r\n"
+        "path = \"../e\"\r\n"
+        "version = \"~0.9.4\"\r\n";
+    const CargoManifest manifest = parse_cargo_manifest(text);
+    struct Expected {
+        std::string table;
+        std::string key;
+        std::string requirement;
+        bool in_place;  // false: escapes or a multi-line string, never rewritten
+    };
+    const std::vector<Expected> expected = {
+        {"dependencies", "a", "0.9.4", true},
+        {"dependencies", "b", "^0.9.4", true},
+        {"dependencies", "c", "0.9.4", false},
+        {"dependencies", "d", "0.9.4", false},
+        {"target.cfg(windows).dev-dependencies", "e", "~0.9.4", true},
+    };
+    ASSERT_EQ(manifest.dependencies.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const CargoDependency& found = manifest.dependencies[i];
+        SCOPED_TRACE(found.key);
+        EXPECT_EQ(found.table, expected[i].table);
+        EXPECT_EQ(found.key, expected[i].key);
+        ASSERT_TRUE(found.requirement);
+        EXPECT_EQ(found.requirement->value, expected[i].requirement);
+        ASSERT_EQ(found.requirement->offset.has_value(), expected[i].in_place);
+        if (expected[i].in_place) {
+            EXPECT_EQ(text.substr(*found.requirement->offset, expected[i].requirement.size() + 1),
+                      expected[i].requirement + text[*found.requirement->offset - 1]);
+        }
+    }
+}
+
+TEST(CargoToml, RealManifestsAreReadAndTheirVersionIsWhereTheBumpFindsIt)
+{
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "that every real Cargo.toml parses as TOML and that its version string stands where the "
+        "bump's own reader finds the version");
+    const TempDir dir;
+    size_t with_version = 0;
+    for (const auto& entry : fs::directory_iterator(testing::real_fixtures_dir() / "cargo")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const fs::path copy = dir.path() / "Cargo.toml";
+        testing::copy_real_fixture("cargo/" + entry.path().filename().string(), copy);
+        CargoManifest manifest;
+        ASSERT_NO_THROW(manifest = parse_cargo_manifest(dir.read("Cargo.toml")));
+        const auto version =
+            manifest.package_version ? manifest.package_version : manifest.workspace_version;
+        if (!version || !version->offset) {
+            continue;
+        }
+        try {
+            EXPECT_EQ(find_cargo_version(copy).offset, *version->offset);
+            ++with_version;
+        } catch (const Error&) {
+            // A pre-release version: the bump refuses it before any of this matters.
+        }
+    }
+    EXPECT_GE(with_version, 5u);
 }
 
 }  // namespace
