@@ -221,6 +221,9 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
     OpenedFile file = open_artifact(artifact.local_path);
     verbose_line(client.verbose(), "Uploading {} ({} bytes)",
                  terminal_safe_line(artifact.remote_name), file.size);
+    // Hashed from now on beside the requests; waited for only when the server names its
+    // checksum.
+    ChunkDigest digest(file.fd.get(), file.size);
     const InitResponse session = send_init(client, artifact, version, file.size);
     if (client.verbose()) {
         console::err_line("[verbose] Session created: {}", terminal_safe_line(session.session_id));
@@ -232,8 +235,6 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
             "Init failed: the server asked for chunks of 0 bytes for a file of {} bytes",
             file.size));
     }
-    // Hashed beside the sending; waited for only when the server names its checksum.
-    ChunkDigest digest(file.fd.get(), file.size);
     send_chunks(client, file, session, options);
     // Bytes written meanwhile may have reached the server beside older ones, in a file that
     // never existed: nothing is attached then, whatever the checksums would say.
