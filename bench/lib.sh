@@ -56,3 +56,25 @@ build_bench_targets() {
     fi
     cmake --build "$build_dir" --target "$@" >/dev/null
 }
+
+# "median (min-max)" of the numbers on standard input.
+spread() {
+    tr ' ' '\n' | grep . | sort -n |
+        awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%s (%s-%s)", m, v[1], v[NR] }'
+}
+
+# Runs "$@" with all output discarded; prints its wall time in milliseconds, to the
+# microsecond. A failure ends the benchmark.
+elapsed_ms() {
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    end=$(date +%s%N)
+    echo "$start $end" | awk '{ printf "%.3f\n", ($2 - $1) / 1e6 }'
+}
+
+# The peak memory (maximum resident set) of "$@" in KiB; its output is discarded.
+peak_kib() {
+    /usr/bin/time -f "%M" -o "${TMPDIR:-/tmp}/trovela-peak.$$" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "${TMPDIR:-/tmp}/trovela-peak.$$"
+    rm -f "${TMPDIR:-/tmp}/trovela-peak.$$"
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -13,13 +14,13 @@
 #include "core/error.hpp"
 #include "core/files/fd.hpp"
 #include "core/files/file.hpp"
-#include "core/files/sha256.hpp"
 #include "core/json/json_text.hpp"
 #include "core/terminal/console.hpp"
 #include "core/text/terminal_safe.hpp"
 #include "core/text/text.hpp"
 #include "delivery/verbosity.hpp"
 #include "stowline/artifact_labels.hpp"
+#include "stowline/chunk_digest.hpp"
 #include "stowline/chunk_reader.hpp"
 #include "stowline/stowline_records.hpp"
 
@@ -45,14 +46,24 @@ json described_body(const ArtifactUpload& artifact, const Version& version)
     return body;
 }
 
+// When the file at `path` was last written to; nothing when that cannot be told.
+std::optional<std::filesystem::file_time_type> modified_time(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    return error ? std::nullopt : std::optional(time);
+}
+
 struct OpenedFile {
     Fd fd;
     std::uint64_t size = 0;
+    std::optional<std::filesystem::file_time_type> modified;  // before the first byte was read
 };
 
 OpenedFile open_artifact(const std::string& local_path)
 {
     OpenedFile file;
+    file.modified = modified_time(local_path);
     file.fd = open_without_blocking(local_path);
     if (!file.fd) {
         throw Error(fmt::format("Failed to open file: {}", local_path), system_error_text(errno));
@@ -142,32 +153,26 @@ void send_chunk(StowlineClient& client, const std::string& session_id, std::uint
 }
 
 // Sends the file's `file.size` bytes (the size announced at init) in pieces of the server's
-// chunk size, each read into the same buffer while it is sent. Returns the SHA-256 of the
-// bytes sent.
-std::string send_chunks(StowlineClient& client, OpenedFile& file, const InitResponse& session,
-                        const ChunkedUploadOptions& options)
+// chunk size, each read from the file straight into the sender's buffer.
+void send_chunks(StowlineClient& client, OpenedFile& file, const InitResponse& session,
+                 const ChunkedUploadOptions& options)
 {
-    Sha256 digest;
     std::unique_ptr<TransferProgress> progress = make_progress(options.progress, file.size);
-    // The buffer never needs to exceed the file, whatever chunk size the server names.
-    const auto buffer_size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(session.chunk_size, file.size));
-    ChunkReader reader(file.fd.get(), buffer_size, digest);
+    ChunkReader reader(file.fd.get());
     try {
         std::uint64_t sent = 0;
         std::uint32_t index = 0;
-        while (buffer_size > 0 && sent < file.size) {
-            const auto size =
-                static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, file.size - sent));
+        while (session.chunk_size > 0 && sent < file.size) {
+            const auto size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(session.chunk_size, file.size - sent));
             verbose_line(client.verbose(), "Uploading chunk {} ({} bytes)", index, size);
-            reader.start(size);
+            reader.start(sent, size);
             try {
                 send_chunk(client, session.session_id, index, size, reader, options);
             } catch (const Error&) {
-                reader.abandon();  // throws the read error when that is what stopped the chunk
+                reader.throw_read_error();  // when that is what stopped the chunk
                 throw;
             }
-            reader.finish();
             sent += size;
             progress->set_position(sent);
             if (index == std::numeric_limits<std::uint32_t>::max() && sent < file.size) {
@@ -182,7 +187,6 @@ std::string send_chunks(StowlineClient& client, OpenedFile& file, const InitResp
         throw;
     }
     progress->finish(true);
-    return digest.hex_digest();
 }
 
 CompleteResponse send_complete(StowlineClient& client, const ArtifactUpload& artifact,
@@ -217,6 +221,9 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
     OpenedFile file = open_artifact(artifact.local_path);
     verbose_line(client.verbose(), "Uploading {} ({} bytes)",
                  terminal_safe_line(artifact.remote_name), file.size);
+    // Hashed from now on beside the requests; waited for only when the server names its
+    // checksum.
+    ChunkDigest digest(file.fd.get(), file.size);
     const InitResponse session = send_init(client, artifact, version, file.size);
     if (client.verbose()) {
         console::err_line("[verbose] Session created: {}", terminal_safe_line(session.session_id));
@@ -228,12 +235,21 @@ UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artif
             "Init failed: the server asked for chunks of 0 bytes for a file of {} bytes",
             file.size));
     }
-    const std::string sent_sha256 = send_chunks(client, file, session, options);
+    send_chunks(client, file, session, options);
+    // Bytes written meanwhile may have reached the server beside older ones, in a file that
+    // never existed: nothing is attached then, whatever the checksums would say.
+    if (file.modified && modified_time(artifact.local_path) != file.modified) {
+        throw Error("Checksum mismatch: the file changed while it was being uploaded");
+    }
     const CompleteResponse complete =
         send_complete(client, artifact, version, session.session_id, channel, changelog);
 
     const std::optional<std::string>& stored_sha256 = complete.file.checksum.sha256;
-    if (stored_sha256 && !equals_ignoring_case(*stored_sha256, sent_sha256)) {
+    if (!stored_sha256) {
+        return UploadedFile{complete.file.download_url, complete.version.id, complete.file.uuid};
+    }
+    const std::string sent_sha256 = digest.wait();
+    if (!equals_ignoring_case(*stored_sha256, sent_sha256)) {
         throw Error(client.hide_secrets(fmt::format(
             "Checksum mismatch: the server stored SHA-256 {} but the bytes sent have {}",
             *stored_sha256, sent_sha256)));

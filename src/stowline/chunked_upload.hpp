@@ -47,9 +47,10 @@ struct ArtifactUpload {
 };
 
 // Uploads one file: init, chunks (a 429 answer is waited out and the chunk sent again, up
-// to `kMaxChunkAttempts` times), complete. The chunks are read into one buffer reused for
-// every piece; the SHA-256 of the bytes sent is compared with the server's `checksum.sha256`
-// when the complete answer carries one. `channel` overrides the configured channel;
+// to `kMaxChunkAttempts` times), complete. The chunks are read from the file straight into
+// the sender's buffer; the file's SHA-256, computed beside the sending, is compared with the
+// server's `checksum.sha256` when the complete answer carries one (a file changed meanwhile
+// then fails the comparison). `channel` overrides the configured channel;
 // `changelog` absent sends "". Throws Error whose top message says what failed.
 UploadedFile upload_artifact(StowlineClient& client, const ArtifactUpload& artifact,
                              const Version& version, const std::optional<std::string>& channel,

@@ -215,6 +215,30 @@ TEST_F(BuildCommandTest, CollectedOutputDropsInvalidUtf8LinesAndKeepsLongLinesWh
                               "    1: exit status 2\n");
 }
 
+TEST_F(BuildCommandTest, LongOutputIsShownWholeWithOrWithoutATemporaryFolder)
+{
+    // Far more than is kept in memory while a temporary file can be used.
+    write_config({{"long", {"seq 200000; exit 3"}}});
+    std::string numbers;
+    for (int i = 1; i <= 200000; ++i) {
+        numbers += std::to_string(i) + "\n";
+    }
+    const std::string expected = "\nBuild output:\n" + numbers +
+                                 "\n\nError: Build failed. See output above for details.\n\n"
+                                 "Caused by:\n"
+                                 "    0: Command 1 of 1 failed: seq 200000; exit 3\n"
+                                 "    1: exit status 3\n";
+    const std::optional<std::string> folders[] = {std::nullopt,
+                                                  (m_project.path() / "missing").string()};
+    for (const auto& folder : folders) {
+        RunOptions options;
+        options.env = {{"TMPDIR", folder}};
+        const RunResult result = build("long", std::move(options));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err == expected) << folder.value_or("default");
+    }
+}
+
 TEST_F(BuildCommandTest, CommandKilledBySignalFailsTheBuild)
 {
     write_config({{"killed", {"echo before; kill -9 $$", "touch second-ran"}}});

@@ -3,13 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/error.hpp"
 #include "core/files/fd.hpp"
+#include "core/files/sha256.hpp"
 #include "core/net/http_client.hpp"
+#include "stowline/chunk_digest.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
@@ -17,6 +19,7 @@ namespace {
 
 using testing::TempDir;
 
+// Asks for the piece in small steps, as the sender does; "failed at N" when a step failed.
 std::string copy_all(ChunkReader& reader, std::size_t size)
 {
     std::string out(size, '\0');
@@ -32,90 +35,86 @@ std::string copy_all(ChunkReader& reader, std::size_t size)
     return out;
 }
 
-TEST(ChunkReader, ReadsEachPieceIntoTheSameBufferAndHashesWhatItRead)
+std::string error_of(const std::function<void()>& action)
 {
-    TempDir dir;
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return "no error";
+}
+
+std::string letters(std::size_t size)
+{
     std::string content;
-    for (int i = 0; i < 300000; ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         content += static_cast<char>('a' + i % 26);
     }
+    return content;
+}
+
+TEST(ChunkReader, ServesEachPieceFromItsOffsetAndAResendReadsItAgain)
+{
+    TempDir dir;
+    const std::string content = letters(300000);
     const Fd fd(::open(dir.write("f.bin", content).c_str(), O_RDONLY | O_CLOEXEC));
-    Sha256 digest;
-    ChunkReader reader(fd.get(), 128 * 1024, digest);
+    ChunkReader reader(fd.get());
     std::string joined;
     for (std::size_t done = 0; done < content.size();) {
         const std::size_t size = std::min<std::size_t>(128 * 1024, content.size() - done);
-        reader.start(size);
+        reader.start(done, size);
         const std::string piece = copy_all(reader, size);
-        EXPECT_EQ(copy_all(reader, size), piece);  // a resend gets the same bytes
-        reader.finish();
+        EXPECT_EQ(copy_all(reader, size), piece);
+        EXPECT_NO_THROW(reader.throw_read_error());
         joined += piece;
         done += size;
     }
     EXPECT_TRUE(joined == content);
-    EXPECT_EQ(digest.hex_digest(), sha256_hex(content));
 }
 
 TEST(ChunkReader, ReportsReadErrorsAndAFileThatEndsEarly)
 {
     TempDir dir;
     const Fd short_file(::open(dir.write("short.bin", "12345").c_str(), O_RDONLY | O_CLOEXEC));
-    Sha256 digest;
-    ChunkReader reader(short_file.get(), 10, digest);
-    reader.start(10);
-    EXPECT_EQ(copy_all(reader, 10), "failed at 0");
-    try {
-        reader.abandon();
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.message(),
-                  "Unexpected end of file: the file became shorter while it was being uploaded");
-    }
+    ChunkReader reader(short_file.get());
+    reader.start(3, 10);
+    EXPECT_EQ(copy_all(reader, 10), "failed at 2");
+    EXPECT_EQ(error_of([&] { reader.throw_read_error(); }), kFileShrankText);
+    reader.start(0, 5);  // the next piece starts afresh
+    EXPECT_EQ(copy_all(reader, 5), "12345");
 
     const Fd folder(::open(dir.path().c_str(), O_RDONLY | O_CLOEXEC));
-    ChunkReader folder_reader(folder.get(), 10, digest);
-    folder_reader.start(10);
-    try {
-        folder_reader.finish();
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.message(), system_error_text(EISDIR));
-    }
-    // Abandoning a piece half sent just stops it.
-    const Fd fd(::open(dir.write("big.bin", std::string(1 << 20, 'x')).c_str(), O_RDONLY));
-    ChunkReader abandoned(fd.get(), 1 << 20, digest);
-    abandoned.start(1 << 20);
-    std::string half(1 << 19, '\0');
-    EXPECT_EQ(abandoned.copy(half.data(), 0, half.size()), half.size());
-    EXPECT_NO_THROW(abandoned.abandon());
+    ChunkReader folder_reader(folder.get());
+    folder_reader.start(0, 10);
+    EXPECT_EQ(copy_all(folder_reader, 10), "failed at 0");
+    EXPECT_EQ(error_of([&] { folder_reader.throw_read_error(); }), system_error_text(EISDIR));
 }
 
-TEST(ChunkReader, ADigestFailureOnItsThreadFailsThePieceAndTheRest)
+TEST(ChunkDigest, HashesTheAnnouncedSizeOrFailsWithTheReadError)
 {
     TempDir dir;
-    const Fd fd(::open(dir.write("f.bin", "0123456789").c_str(), O_RDONLY | O_CLOEXEC));
-    int calls = 0;
-    ChunkReader reader(fd.get(), 5, [&calls](std::string_view) {
-        ++calls;
-        throw Error("Failed to compute SHA-256", "the digest refused the bytes");
-    });
-    const auto expect_digest_failure = [&reader] {
-        try {
-            reader.finish();
-            FAIL() << "no error";
-        } catch (const Error& error) {
-            EXPECT_EQ(error.chain(), (std::vector<std::string>{"Failed to compute SHA-256",
-                                                               "the digest refused the bytes"}));
-        }
-    };
-    reader.start(5);
-    EXPECT_EQ(copy_all(reader, 5), "01234");
-    expect_digest_failure();
-    // The file's digest is lost with the first failure, so the next piece fails as well.
-    reader.start(5);
-    EXPECT_EQ(copy_all(reader, 5), "56789");
-    expect_digest_failure();
-    EXPECT_EQ(calls, 1);
+    const std::string content = letters(700000);  // several of the hasher's reads
+    const Fd fd(::open(dir.write("f.bin", content).c_str(), O_RDONLY | O_CLOEXEC));
+    // A file that grew after its size was announced: only the announced bytes count.
+    EXPECT_EQ(ChunkDigest(fd.get(), 500001).wait(), sha256_hex(content.substr(0, 500001)));
+    EXPECT_EQ(ChunkDigest(fd.get(), content.size()).wait(), sha256_hex(content));
+    EXPECT_EQ(ChunkDigest(fd.get(), 0).wait(), sha256_hex(""));
+    EXPECT_EQ(error_of([&] { ChunkDigest(fd.get(), content.size() + 1).wait(); }), kFileShrankText);
+    const Fd folder(::open(dir.path().c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(error_of([&] { ChunkDigest(folder.get(), 10).wait(); }), system_error_text(EISDIR));
+}
+
+TEST(ChunkDigest, ADigestNobodyWaitsForStopsEarly)
+{
+    TempDir dir;
+    const std::filesystem::path path = dir.write("sparse.bin", "");
+    std::filesystem::resize_file(path, std::uint64_t{64} << 30);  // hashing it would take minutes
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    {
+        const ChunkDigest digest(fd.get(), std::uint64_t{64} << 30);
+    }
+    SUCCEED();
 }
 
 }  // namespace

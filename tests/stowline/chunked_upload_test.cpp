@@ -382,6 +382,45 @@ TEST_F(ChunkedUpload, AFileThatShrinksWhileSentFailsWithTheReadError)
     EXPECT_TRUE(upload({artifact("next.apk", "next")})[0].success);
 }
 
+// Calls `action` once the first chunk has been sent.
+class AfterFirstChunk : public TransferProgress {
+public:
+    explicit AfterFirstChunk(std::function<void()> action) : m_action(std::move(action)) {}
+    void set_position(std::uint64_t) override
+    {
+        if (m_action) {
+            std::exchange(m_action, nullptr)();
+        }
+    }
+    void finish(bool) override {}
+
+private:
+    std::function<void()> m_action;
+};
+
+TEST_F(ChunkedUpload, AFileThatGrowsOrChangesWhileSentEndsInAMismatchAndIsNotAttached)
+{
+    server.set_chunk_size(64 * 1024);
+    const std::string original = testing::random_bytes(512 * 1024, 1);
+    const std::string cases[] = {original + "appended", testing::random_bytes(original.size(), 2)};
+    for (const std::string& changed : cases) {
+        const UploadMapping mapping = artifact("app.apk", original);
+        // Written long ago, so that the change shows even where clocks are coarse.
+        std::filesystem::last_write_time(
+            mapping.local_path,
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        options.progress = [&](std::uint64_t) {
+            return std::make_unique<AfterFirstChunk>([&] { dir.write("build/app.apk", changed); });
+        };
+        const std::size_t completes = server.requests(testing::kStandInComplete).size();
+        const ServerUploadResult result = upload({mapping})[0];
+        EXPECT_EQ(result.error, "Checksum mismatch: the file changed while it was being uploaded");
+        EXPECT_EQ(server.requests(testing::kStandInComplete).size(), completes);
+    }
+    options.progress = {};
+    EXPECT_TRUE(upload({artifact("app.apk", original)})[0].success);
+}
+
 TEST_F(ChunkedUpload, VerboseLinesFollowTheExchangeWithoutTheKey)
 {
     server.set_chunk_size(3);

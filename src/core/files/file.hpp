@@ -65,6 +65,10 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view conte
 // end of the file, or -1 with errno set.
 std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size);
 
+// The same at `offset` of the file, leaving the descriptor's position alone, so that several
+// threads may read one descriptor at their own places.
+std::ptrdiff_t read_some_at(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+
 // The size of the regular file behind `fd`; nothing when it cannot be examined (errno says
 // why) or is not a regular file.
 std::optional<std::uint64_t> regular_file_size(int fd);

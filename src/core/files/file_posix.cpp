@@ -248,6 +248,16 @@ std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size)
     }
 }
 
+std::ptrdiff_t read_some_at(int fd, void* buffer, std::size_t size, std::uint64_t offset)
+{
+    while (true) {
+        const ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
 std::optional<std::uint64_t> regular_file_size(int fd)
 {
     struct stat info {};

@@ -20,8 +20,8 @@
 #include "core/error.hpp"
 #include "core/files/fd.hpp"
 #include "core/terminal/interrupt.hpp"
+#include "core/text/line_batch.hpp"
 #include "core/text/text.hpp"
-#include "core/text/utf8.hpp"
 
 extern char** environ;
 
@@ -110,18 +110,6 @@ struct ChildProcess::Shared {
 
 namespace {
 
-// Appends `line` and "\n" to `batch`, without a trailing "\r"; invalid UTF-8 is skipped.
-void add_line(std::string& batch, std::string_view line)
-{
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
-    }
-    if (is_valid_utf8(line)) {
-        batch.append(line);
-        batch.push_back('\n');
-    }
-}
-
 // Reads `fd` to its end and queues its lines. A read error other than an interruption ends
 // the stream like its end would: retrying could loop for ever.
 template <typename Queue>
@@ -141,16 +129,17 @@ void read_lines(Fd fd, OutputStream stream, Queue& queue)
         OutputLines lines{stream, queue.take_spare_text()};
         lines.text.reserve(chunk.size() + partial.size());
         size_t start = 0;
-        for (size_t end = chunk.find('\n'); end != std::string_view::npos;
-             end = chunk.find('\n', start)) {
-            if (partial.empty()) {
-                add_line(lines.text, chunk.substr(start, end - start));
-            } else {
-                partial.append(chunk.substr(start, end - start));
-                add_line(lines.text, partial);
-                partial.clear();
-            }
-            start = end + 1;
+        if (!partial.empty() && chunk.find('\n') != std::string_view::npos) {
+            start = chunk.find('\n') + 1;
+            partial.append(chunk.substr(0, start));
+            append_lines(lines.text, partial);
+            partial.clear();
+        }
+        // The complete lines of this read, checked and copied as one region.
+        const size_t end = chunk.rfind('\n') + 1;  // 0 when there is none
+        if (end > start) {
+            append_lines(lines.text, chunk.substr(start, end - start));
+            start = end;
         }
         partial.append(chunk.substr(start));
         if (!lines.text.empty()) {
@@ -165,7 +154,8 @@ void read_lines(Fd fd, OutputStream stream, Queue& queue)
     }
     if (!partial.empty()) {
         OutputLines last{stream, {}};
-        add_line(last.text, partial);
+        partial.push_back('\n');
+        append_lines(last.text, partial);
         if (!last.text.empty()) {
             queue.push(std::move(last));
         }

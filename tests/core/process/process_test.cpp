@@ -93,6 +93,16 @@ TEST(ChildProcess, SkipsLinesThatAreNotUtf8)
     EXPECT_EQ(c.out, "ok\nlast €\n");
 }
 
+TEST(ChildProcess, LinesSplitAcrossReadsAreJudgedWhole)
+{
+    // Each pause makes the reader take what came so far: a "\r" whose "\n" is in the next
+    // read, a character cut in two, an invalid byte in a line that ends in a later read.
+    const Collected c =
+        run("printf 'ab\\r'; sleep 0.2; printf '\\nc\\342\\202'; sleep 0.2; "
+            "printf '\\254d\\nbad \\351'; sleep 0.2; printf 'x\\nok\\r\\n'");
+    EXPECT_EQ(c.out, "ab\nc€d\nok\n");
+}
+
 TEST(ChildProcess, DrainsBothPipesSoAChildFillingOneDoesNotStall)
 {
     // Far more than a pipe holds, first all on one stream, then all on the other.

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include "support/temp_dir.hpp"
 
 namespace trovela {
 namespace {
 
-TEST(ChunkedText, KeepsEveryByteAcrossBlocks)
+// Appends pieces that straddle the buffer's and the blocks' borders, one larger than both,
+// and checks that every byte comes back in order.
+void expect_every_byte_kept(ChunkedText& text)
 {
-    ChunkedText text;
     EXPECT_TRUE(text.empty());
     std::string expected;
-    // Pieces that straddle block borders, and one larger than a block.
-    const std::string piece(ChunkedText::kBlockSize / 3 + 7, 'x');
+    const std::string piece(ChunkedText::kBufferSize / 3 + 7, 'x');
     const std::string huge(ChunkedText::kBlockSize * 2 + 5, 'y');
     for (int i = 0; i < 4; ++i) {
         text.append(piece);
@@ -22,15 +25,31 @@ TEST(ChunkedText, KeepsEveryByteAcrossBlocks)
         expected += piece + "\n";
     }
     text.append(huge);
-    expected += huge;
+    text.append("tail");
+    expected += huge + "tail";
     EXPECT_EQ(text.size(), expected.size());
-    EXPECT_EQ(text.str(), expected);
+    EXPECT_TRUE(text.str() == expected);
 
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(text.write_to(file));
     EXPECT_EQ(std::ftell(file), static_cast<long>(expected.size()));
     std::fclose(file);
+}
+
+TEST(ChunkedText, KeepsEveryByteInAFileThatHasNoName)
+{
+    testing::TempDir dir;
+    ChunkedText text(dir.path());
+    expect_every_byte_kept(text);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ChunkedText, KeepsEveryByteInMemoryWithoutATemporaryFolder)
+{
+    testing::TempDir dir;
+    ChunkedText text(dir.path() / "missing");
+    expect_every_byte_kept(text);
 }
 
 }  // namespace
