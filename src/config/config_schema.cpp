@@ -24,6 +24,12 @@ Json text_schema()
     return Json{{"type", Json::array({"string", "number", "boolean"})}};
 }
 
+// Text that may be null: absent, or the default for a key that has one.
+Json text_or_null_schema()
+{
+    return Json{{"type", Json::array({"string", "number", "boolean", "null"})}};
+}
+
 // A number or a boolean may come from one variable, expanded before the value is read.
 Json or_variable(Json schema)
 {
@@ -33,14 +39,14 @@ Json or_variable(Json schema)
 // The schema of each member type, with its default taken from a new record.
 Json value_schema(const std::string& value)
 {
-    Json schema = text_schema();
+    Json schema = text_or_null_schema();
     schema["default"] = value;
     return schema;
 }
 
 Json value_schema(const std::optional<std::string>& value)
 {
-    Json schema{{"type", Json::array({"string", "number", "boolean", "null"})}};
+    Json schema = text_or_null_schema();
     if (value) {
         schema["default"] = *value;
     }
@@ -58,7 +64,9 @@ Json value_schema(const TextMap& entries)
     for (const auto& [name, value] : entries) {
         defaults[name] = value;
     }
-    return Json{{"type", "object"}, {"additionalProperties", text_schema()}, {"default", defaults}};
+    return Json{{"type", Json::array({"object", "null"})},
+                {"additionalProperties", text_schema()},
+                {"default", defaults}};
 }
 
 Json value_schema(bool flag)
@@ -95,7 +103,11 @@ Json section_schema(std::string_view description, SchemaOf file)
         Json schema =
             std::visit([&](auto member) { return value_schema(defaults.*member); }, field.member);
         if (field.required) {
+            // A required key has a value: no default, and null is no text.
             schema.erase("default");
+            if (schema.contains("type") && schema["type"].is_array()) {
+                std::erase(schema["type"].get_ref<Json::array_t&>(), Json("null"));
+            }
             if (file == SchemaOf::config_file) {
                 required.push_back(field.key);
             }
@@ -108,7 +120,7 @@ Json section_schema(std::string_view description, SchemaOf file)
         }
         if (!field.alias.empty()) {
             described["description"] =
-                fmt::format("Another name of {}: {}", field.key, std::string(field.description));
+                fmt::format("{} Another name of {}.", field.description, field.key);
             properties[std::string(field.alias)] = described;
         }
     }
