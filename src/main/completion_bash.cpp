@@ -9,12 +9,6 @@ namespace {
 // shortcut) and which options chose the configuration; the word at the cursor is an
 // option, an option's value, or a command's other word.
 constexpr std::string_view kBashLogic = R"sh(
-# The flavors of the configuration that the options in "$@" (-c, -C) choose; nothing when
-# there is none or it is broken, and never an error on the command line.
-_trovela_flavor_names() {
-    command trovela "$@" flavors --names 2>/dev/null </dev/null
-}
-
 # Adds the words after $1 that begin with $1.
 _trovela_add_matching() {
     local cur=$1 word
@@ -52,23 +46,26 @@ _trovela_complete_value() {
 }
 
 _trovela() {
-    local cur=${COMP_WORDS[COMP_CWORD]} word kind value command='' after_flavor=0 i=1
+    local cur=${COMP_WORDS[COMP_CWORD]} word kind value step command='' after_flavor=0 i=1
     local -a config=()
     COMPREPLY=()
     while (( i < COMP_CWORD )); do
         word=${COMP_WORDS[i]}
         kind=$(_trovela_value_of "$command" "$word")
         if [[ -n $kind ]]; then
-            if (( i + 1 == COMP_CWORD )); then
+            # bash splits --config=FILE into "--config", "=" and "FILE".
+            step=1
+            [[ ${COMP_WORDS[i+1]} == = ]] && step=2
+            if (( i + step == COMP_CWORD )); then
                 _trovela_complete_value "$kind" "$cur" "${config[@]}"
                 return 0
             fi
             if [[ -z $command ]] && _trovela_chooses_config "$word"; then
-                value=${COMP_WORDS[i+1]}
+                value=${COMP_WORDS[i+step]}
                 [[ $value == "~/"* ]] && value=$HOME/${value#"~/"}
                 config+=("$word" "$value")
             fi
-            (( i += 2 ))
+            (( i += step + 1 ))
             continue
         fi
         if [[ $word != -* && -z $command && $after_flavor == 0 ]]; then
@@ -80,6 +77,9 @@ _trovela() {
         fi
         (( i += 1 ))
     done
+    if [[ $cur == = ]]; then
+        cur=''
+    fi
     if [[ $cur == -* ]]; then
         _trovela_add_matching "$cur" $(_trovela_options "$command")
     elif [[ -n $command ]]; then

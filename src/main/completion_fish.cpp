@@ -92,6 +92,12 @@ function __trovela_flavors
     set -l i 1
     while test $i -le (count $tokens)
         set -l token $tokens[$i]
+        set -l parts (string split -m 1 = -- $token)
+        if string match -q -- '--*' $token; and test (count $parts) = 2; and __trovela_chooses_config $parts[1]
+            set -a options $parts
+            set i (math $i + 1)
+            continue
+        end
         if __trovela_takes_value '' $token
             if __trovela_chooses_config $token; and test $i -lt (count $tokens)
                 set -a options $token $tokens[(math $i + 1)]

@@ -86,6 +86,10 @@ std::string posix_completion_tables()
         "_trovela_options() {{\n    case \"$1\" in\n{}    esac\n}}\n\n"
         "# What the words of command $1 that are no option complete to.\n"
         "_trovela_positional() {{\n    case \"$1\" in\n{}    esac\n}}\n\n"
+        "# The flavors of the configuration that the options in \"$@\" (-c, -C) choose;\n"
+        "# nothing when there is none or it is broken, and never an error on the command line.\n"
+        "_trovela_flavor_names() {{\n"
+        "    command trovela \"$@\" flavors --names 2>/dev/null </dev/null\n}}\n\n"
         "# True for the options that choose the configuration.\n"
         "_trovela_chooses_config() {{\n    case \"$1\" in\n        {}) return 0 ;;\n    esac\n"
         "    return 1\n}}\n",

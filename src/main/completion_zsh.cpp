@@ -7,12 +7,6 @@ namespace trovela {
 namespace {
 
 constexpr std::string_view kZshLogic = R"sh(
-# The flavors of the configuration that the options in "$@" (-c, -C) choose; nothing when
-# there is none or it is broken, and never an error on the command line.
-_trovela_flavor_names() {
-    command trovela "$@" flavors --names 2>/dev/null </dev/null
-}
-
 # Offers what a value of kind $1 may be; the rest are the -c/-C options.
 _trovela_complete_value() {
     local kind=$1
@@ -32,6 +26,13 @@ _trovela() {
     local -a config
     while (( i < CURRENT )); do
         word=${words[i]}
+        if [[ -z $command && $word == --*=* ]] && _trovela_chooses_config "${word%%=*}"; then
+            value=${word#*=}
+            [[ $value == '~/'* ]] && value=$HOME/${value#'~/'}
+            config+=("${word%%=*}" "$value")
+            (( i += 1 ))
+            continue
+        fi
         kind=$(_trovela_value_of "$command" "$word")
         if [[ -n $kind ]]; then
             if (( i + 1 == CURRENT )); then

@@ -77,7 +77,8 @@ protected:
         return run_shell("bash",
                          {"-c",
                           "source <(trovela completions bash) || exit 9\n"
-                          "read -ra COMP_WORDS <<< \"$1\"\n"
+                          // bash breaks words at "=" too (COMP_WORDBREAKS).
+                          "read -ra COMP_WORDS <<< \"${1//=/ = }\"\n"
                           "[[ $1 == *' ' ]] && COMP_WORDS+=('')\n"
                           "COMP_LINE=$1 COMP_POINT=${#1} COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
                           "_trovela\n"
@@ -150,6 +151,8 @@ TEST_F(ShellCompletion, BashCompletesCommandsOptionsValuesAndFlavors)
         // -c and -C before the command choose the configuration the flavors come from.
         {"trovela -C other build -f ", "", "nightly\n"},
         {"trovela -c other/trovela.yaml upload -f n", "", "nightly\n"},
+        {"trovela --config=other/trovela.yaml run -f ", "", "nightly\n"},
+        {"trovela --bump-type=m", "", "minor\nmajor\n"},
         // -c after `upload` is the channel, not the configuration.
         {"trovela upload -c beta -f s", "", "staging\n"},
         {"trovela bump -t m", "", "minor\nmajor\n"},
@@ -186,7 +189,9 @@ TEST_F(ShellCompletion, FishCompletesWithTheHelpOfEachWord)
     const std::vector<Case> cases = {
         {"trovela run -f p", "", "preview\nprod\n"},
         {"trovela -C other build -f ", "", "nightly\n"},
+        {"trovela --directory=other run -f ", "", "nightly\n"},
         {"trovela upload -c beta -f s", "", "staging\n"},
+        {"trovela --config=other/trovela.yaml run -f ", "", "nightly\n"},
         {"trovela bump -t m", "", "major\nminor\n"},
         {"trovela completions ", "", "bash\nfish\nzsh\n"},
         {"trovela run -f ", "broken", ""},
@@ -240,6 +245,8 @@ TEST_F(ShellCompletion, ZshCompletesAtItsPrompt)
     };
     complete("trovela run -f st\t", "trovela run -f staging");
     complete("trovela -C other build -f \t", "trovela -C other build -f nightly");
+    complete("trovela --config=other/trovela.yaml run -f \t",
+             "trovela --config=other/trovela.yaml run -f nightly");
     complete("trovela bump --type ma\t", "trovela bump --type major");
     complete("trovela compl\t", "trovela completions");
     complete("trovela run --no-n\t", "trovela run --no-notify");
