@@ -145,6 +145,8 @@ std::string usage_of(const CLI::App& app)
         if (option->get_required() && !option->get_lnames().empty()) {
             usage +=
                 fmt::format(" --{} <{}>", option->get_lnames().front(), option->get_type_name());
+        } else if (option->get_required() && !option->nonpositional()) {
+            usage += fmt::format(" <{}>", option->get_name());
         }
     }
     return usage;

@@ -188,7 +188,7 @@ const Command kCommands[] = {
     {
         "completions",
         "Print a shell completion script (bash, zsh or fish)",
-        {value("SHELL", "SHELL", "The shell: bash, zsh or fish")
+        {value("SHELL", "", "The shell: bash, zsh or fish")
              .as_required()
              .with_choices(kCompletionShells)},
         [](const Invocation& in) { print_completion_script(in.options.text("SHELL")); },

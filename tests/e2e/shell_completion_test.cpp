@@ -128,11 +128,16 @@ TEST_F(ShellCompletion, FlavorNamesAreTheKeysAloneAndNothingWithoutAConfiguratio
     EXPECT_THAT(result.err, HasSubstr("Failed to load config from trovela.yaml"));
 }
 
-TEST_F(ShellCompletion, UnknownShellIsAnError)
+TEST_F(ShellCompletion, UnknownOrMissingShellIsAnError)
 {
-    const RunResult result = m_project.run({"completions", "tcsh"});
+    RunResult result = m_project.run({"completions", "tcsh"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: Unsupported shell 'tcsh'. Use: bash, zsh, or fish\n");
+    result = m_project.run({"completions"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "error: SHELL is required\n\nUsage: trovela completions [OPTIONS] <SHELL>\n\n"
+              "For more information, try '--help'.\n");
 }
 
 TEST_F(ShellCompletion, BashCompletesCommandsOptionsValuesAndFlavors)
