@@ -1,3 +1,4 @@
+// build: runs a flavor's build commands and shows how they went.
 // Workflow commands of GitHub Actions for a failed build.
 #include "build/ci_log.hpp"
 

@@ -1,3 +1,4 @@
+// delivery: what the upload routes and the notification share: mappings, results, progress.
 // The results file: the release record as JSON, written where the caller asked.
 #include "delivery/release_record.hpp"
 
