@@ -9,6 +9,7 @@ libgit2-dev libssh2-1-dev libcurl4-openssl-dev libssl-dev
 libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev libtomlplusplus-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client
 time bc iproute2 python3 curl
+zsh fish python3-jsonschema python3-yaml dpkg-dev file groff-base
 "
 # The Cargo workspace tests check a bumped workspace with cargo itself; a cargo of the
 # user's own (rustup) is used when there is one.

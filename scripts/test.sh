@@ -2,7 +2,8 @@
 # Sets up the machine, then builds and runs the whole test suite twice: a normal build and
 # an AddressSanitizer + UndefinedBehaviorSanitizer build, both with warnings as errors. Also
 # checks the formatting, builds the Release configuration exactly as the README's install
-# section does, and runs each fuzz target for 30 s (scripts/fuzz.sh).
+# section does, makes and installs the Debian package from it as the README shows, and runs
+# each fuzz target for 30 s (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,28 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROVELA_TESTS=
 cmake --build build-release
 ./build-release/trovela --version
 
+# The README's Debian package, from the same build with the package's prefix: built,
+# installed, run from where it was installed, and removed again.
+cmake -S . -B build-release -DCMAKE_INSTALL_PREFIX=/usr
+cmake --build build-release
+test -z "$(groff -man -ww -z build-release/install-data/man/man1/trovela.1 2>&1)"
+(cd build-release && rm -f trovela_*.deb && cpack -G DEB)
+package=$(ls build-release/trovela_*.deb)
+dpkg-deb -f "$package" Depends | grep -q libgit2
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+$SUDO dpkg -i "$package"
+/usr/bin/trovela --version
+/usr/bin/trovela schema | cmp - /usr/share/trovela/trovela.schema.json
+for installed in /usr/share/trovela/trovela.schema.json /usr/share/man/man1/trovela.1 \
+    /usr/share/bash-completion/completions/trovela /usr/share/zsh/vendor-completions/_trovela \
+    /usr/share/fish/vendor_completions.d/trovela.fish; do
+    test -s "$installed"
+done
+$SUDO dpkg -r trovela
+
 ./scripts/fuzz.sh
 
-echo "All tests passed (normal and sanitizer builds, Release build, fuzz targets)."
+echo "All tests passed (normal and sanitizer builds, Release build, Debian package, fuzz targets)."

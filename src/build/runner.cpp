@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "build/ci_log.hpp"
+#include "build/heartbeat.hpp"
 #include "config/command_guard.hpp"
 #include "core/error.hpp"
 #include "core/process/process.hpp"
@@ -60,10 +62,12 @@ ExitStatus run_command(const std::string& line, size_t number, size_t count,
     ChildProcess child = with_context(fmt::format("Failed to spawn command: {}", line),
                                       [&] { return ChildProcess::start(shell, environment); });
     Spinner spinner;
+    Heartbeat heartbeat;  // for logs without a spinner
     OutputLines lines;
     while (child.next_output(lines)) {
         output.append(lines.text);
         spinner.set_message(last_line(lines.text));
+        heartbeat.saw_output(lines.text);
     }
     spinner.finish_and_clear();
     const ExitStatus status =
@@ -76,7 +80,12 @@ ExitStatus run_command(const std::string& line, size_t number, size_t count,
 [[noreturn]] void fail_with_output(const ChunkedText& output, const std::string& line,
                                    size_t number, size_t count, const ExitStatus& status)
 {
-    if (!output.empty()) {
+    if (in_github_actions()) {
+        print_failed_build_for_github(
+            !output.empty(), [&](std::FILE* target) { output.write_to(target); },
+            fmt::format("Build failed: command {} of {} ({}) ended with {}", number, count, line,
+                        exit_status_text(status)));
+    } else if (!output.empty()) {
         std::fflush(stdout);
         std::fputs("\n", stderr);
         std::fputs(

@@ -3,7 +3,10 @@
 // them.
 #include "interactive/config_document.hpp"
 
+#include <fmt/format.h>
+
 #include "config/config_fields.hpp"
+#include "core/text/terminal_safe.hpp"
 #include "interactive/yaml_writer.hpp"
 
 namespace trovela {
@@ -86,7 +89,7 @@ Node config_section_node(const std::optional<Section>& section)
 
 }  // namespace
 
-std::string render_config_file(const Config& config)
+std::string render_config_file(const Config& config, std::string_view schema)
 {
     Mapping root;
     for (const ConfigSection& section : kConfigSections) {
@@ -95,7 +98,13 @@ std::string render_config_file(const Config& config)
             std::visit([&](auto member) { return config_section_node(config.*member); },
                        section.member));
     }
-    return std::string(kConfigFileHeader) + yaml_out::write_document(root);
+    std::string header(kConfigFileHeader);
+    if (!schema.empty()) {
+        // After the three comment lines, before the blank line that ends the header.
+        header.insert(header.size() - 1, fmt::format("# yaml-language-server: $schema={}\n",
+                                                     terminal_safe_line(schema)));
+    }
+    return header + yaml_out::write_document(root);
 }
 
 }  // namespace trovela

@@ -14,8 +14,9 @@ inline constexpr std::string_view kConfigFileHeader =
     "# Docs: run `trovela --help`, or see README.md in the trovela sources\n"
     "\n";
 
-// The header lines followed by every section of `config` in block style, keys in the
-// order of the records; absent values are written as null.
-std::string render_config_file(const Config& config);
+// The header lines, the line that points YAML editors at `schema` when one is given, and
+// every section of `config` in block style, keys in the order of the records; absent values
+// are written as null.
+std::string render_config_file(const Config& config, std::string_view schema = {});
 
 }  // namespace trovela

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_schema.hpp"
 #include "config/gitignore.hpp"
 #include "config/loader.hpp"
 #include "core/error.hpp"
@@ -25,6 +26,13 @@ namespace fs = std::filesystem;
 namespace trovela {
 
 namespace {
+
+// Where editors find the schema of the new file: the installed one, if any.
+std::string schema_line_target()
+{
+    const auto schema = installed_config_schema();
+    return schema ? schema->string() : std::string();
+}
 
 constexpr std::string_view kDefaultProjectName = "my-flutter-app";
 constexpr std::string_view kDefaultPrivateKey = "~/.ssh/id_rsa";
@@ -199,8 +207,9 @@ void run_init_wizard(const fs::path& config_path)
         store_upload_password(*secret_path, *sftp->secret);
         ensure_local_config_ignored(*secret_path);
     }
-    with_context(fmt::format("Failed to write config to {}", config_path.string()),
-                 [&] { write_file_atomic(config_path, render_config_file(config)); });
+    with_context(fmt::format("Failed to write config to {}", config_path.string()), [&] {
+        write_file_atomic(config_path, render_config_file(config, schema_line_target()));
+    });
     print_closing(config_path, secret_path);
 }
 

@@ -85,7 +85,8 @@ struct BoundCommand {
         command = &entry;
         app = &target;
         if (entry.run != nullptr) {
-            app->set_version_flag("-V,--version", version_line(), "Print version");
+            app->set_version_flag(std::string(kVersionFlagNames), version_line(),
+                                  std::string(kVersionFlagText));
         }
         for (const Option& option : entry.options) {
             bindings.push_back(Binding{.option = &option});
@@ -111,7 +112,7 @@ struct CommandLine {
 
     CommandLine()
     {
-        app.set_help_flag("-h,--help", "Print help");
+        app.set_help_flag(std::string(kHelpFlagNames), std::string(kHelpFlagText));
         app.require_subcommand(0, 1);
         program.bind(program_command(), app);
         for (const Command& entry : subcommands()) {
@@ -144,6 +145,8 @@ std::string usage_of(const CLI::App& app)
         if (option->get_required() && !option->get_lnames().empty()) {
             usage +=
                 fmt::format(" --{} <{}>", option->get_lnames().front(), option->get_type_name());
+        } else if (option->get_required() && !option->nonpositional()) {
+            usage += fmt::format(" <{}>", option->get_name());
         }
     }
     return usage;

@@ -1,4 +1,7 @@
 // `trovela flavors`: the configured flavors, in the order of the file.
+#include <cstdio>
+
+#include "core/files/file.hpp"
 #include "core/terminal/console.hpp"
 #include "main/commands.hpp"
 
@@ -11,6 +14,17 @@ void list_flavors(const Config& config)
         console::out_line("  {} {} ({})", console::bullet(),
                           console::value(flavor_label(key, flavor)),
                           console::dimmed(flavor.single_apk ? "single" : "split"));
+    }
+}
+
+void print_flavor_names(const Invocation& invocation)
+{
+    if (!path_entry_exists(invocation.config_path())) {
+        return;
+    }
+    for (const auto& [key, flavor] : invocation.load_config().flavors) {
+        std::fwrite(key.data(), 1, key.size(), stdout);
+        std::fputc('\n', stdout);
     }
 }
 

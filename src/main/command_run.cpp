@@ -16,6 +16,7 @@ RunRequest pipeline_request(std::string flavor, const OptionValues& options, boo
     request.no_notify = options.flag("no-notify");
     request.sftp = options.flag("sftp");
     request.verbose = verbose;
+    request.results_file = options.optional_text("results-file");
     return request;
 }
 

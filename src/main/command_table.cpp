@@ -7,6 +7,7 @@
 #include "config/loader.hpp"
 #include "core/error.hpp"
 #include "main/commands.hpp"
+#include "main/completion_script.hpp"
 #include "stowline/version_sync.hpp"
 #include "version/bump.hpp"
 
@@ -17,27 +18,39 @@ namespace {
 // What `bump -t` and `run -t` raise when not told: the build number.
 constexpr const char* kDefaultBumpRequest = "build";
 
+constexpr const char* kResultsFileHelp =
+    "Write the project, flavor, version, upload results and whether the release was "
+    "announced to FILE as JSON when the command ends";
+constexpr const char* kResultsFileShortcutHelp =
+    "Write the project, flavor, version, upload results and whether the release was "
+    "announced to FILE as JSON when the command ends (used with flavor shortcut)";
+
 const Command kProgram = {
     kProgramName,
     "Blazing fast Flutter build, version bump, upload, and notification tool",
     {
         value("-c,--config", "CONFIG", "Path to config file")
             .with_env("TROVELA_CONFIG")
-            .with_default(kDefaultConfigPath),
+            .with_default(kDefaultConfigPath)
+            .completing(Completes::file),
         value("-C,--directory,--dir", "DIRECTORY",
-              "Working directory (defaults to config file directory)"),
+              "Working directory (defaults to config file directory)")
+            .completing(Completes::directory),
         flag("-v,--verbose", "Verbose output"),
-        value("FLAVOR", "", "Flavor name (shortcut for 'trovela run -f <flavor>')"),
+        value("FLAVOR", "", "Flavor name (shortcut for 'trovela run -f <flavor>')")
+            .completing(Completes::flavor),
         value("--channel", "SHORTCUT_CHANNEL", "Release channel (used with flavor shortcut)"),
         value("-t,--bump-type", "SHORTCUT_BUMP_TYPE",
               "Type of version bump (used with flavor shortcut)")
-            .with_default(kDefaultBumpRequest),
+            .with_default(kDefaultBumpRequest)
+            .with_choices(kBumpTypeNames),
         flag("-B,--no-bump", "Skip version bump (used with flavor shortcut)"),
         flag("-K,--no-build", "Skip build step (used with flavor shortcut)"),
         flag("-U,--no-upload", "Skip upload step (used with flavor shortcut)"),
         flag("-N,--no-notify", "Skip Discord notification (used with flavor shortcut)"),
         flag("-s,--sftp",
              "Force SFTP upload (skip Stowline even if configured; used with flavor shortcut)"),
+        value("--results-file", "FILE", kResultsFileShortcutHelp).completing(Completes::file),
     },
     run_program_command,
 };
@@ -48,7 +61,8 @@ const Command kCommands[] = {
         "Bump version in pubspec.yaml",
         {
             value("-t,--type", "TYPE", "Type of bump: build, patch, minor, major")
-                .with_default(kDefaultBumpRequest),
+                .with_default(kDefaultBumpRequest)
+                .with_choices(kBumpTypeNames),
             flag("-m,--commit", "Auto-commit the version bump (if git config enabled)"),
         },
         [](const Invocation& in) {
@@ -58,22 +72,28 @@ const Command kCommands[] = {
     {
         "build",
         "Run build commands for a flavor",
-        {value("-f,--flavor", "FLAVOR", "Flavor to build").as_required()},
+        {value("-f,--flavor", "FLAVOR", "Flavor to build")
+             .as_required()
+             .completing(Completes::flavor)},
         [](const Invocation& in) { run_build(in.load_config(), in.options.text("flavor")); },
     },
     {
         "upload",
         "Upload APKs/AABs via SFTP or Stowline API",
         {
-            value("-f,--flavor", "FLAVOR", "Flavor that was built").as_required(),
+            value("-f,--flavor", "FLAVOR", "Flavor that was built")
+                .as_required()
+                .completing(Completes::flavor),
             value("-c,--channel", "CHANNEL", "Release channel (for Stowline uploads)"),
             value("-l,--changelog", "CHANGELOG", "Changelog/release notes"),
             flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
+            value("--results-file", "FILE", kResultsFileHelp).completing(Completes::file),
         },
         [](const Invocation& in) {
             const UploadCommand upload{
                 in.options.text("flavor"), in.options.optional_text("channel"),
-                in.options.optional_text("changelog"), in.options.flag("sftp")};
+                in.options.optional_text("changelog"), in.options.flag("sftp"),
+                in.options.optional_text("results-file")};
             run_upload_command(in.load_config(), upload, in.verbose());
         },
     },
@@ -81,7 +101,9 @@ const Command kCommands[] = {
         "notify",
         "Send Discord notification",
         {
-            value("-f,--flavor", "FLAVOR", "Flavor to report").as_required(),
+            value("-f,--flavor", "FLAVOR", "Flavor to report")
+                .as_required()
+                .completing(Completes::flavor),
             value("-r,--results", "RESULTS",
                   "Upload results (JSON format, typically piped from upload command): the JSON "
                   "text, - to read it from standard input, or @FILE to read it from a file"),
@@ -96,9 +118,12 @@ const Command kCommands[] = {
         "run",
         "Run full pipeline: bump → build → upload → notify",
         {
-            value("-f,--flavor", "FLAVOR", "Flavor to build and deploy").as_required(),
+            value("-f,--flavor", "FLAVOR", "Flavor to build and deploy")
+                .as_required()
+                .completing(Completes::flavor),
             value("-t,--bump-type", "BUMP_TYPE", "Type of version bump: build, patch, minor, major")
-                .with_default(kDefaultBumpRequest),
+                .with_default(kDefaultBumpRequest)
+                .with_choices(kBumpTypeNames),
             value("-c,--channel", "CHANNEL", "Release channel (for Stowline uploads)"),
             value("-l,--changelog", "CHANGELOG", "Changelog/release notes"),
             flag("-B,--no-bump", "Skip version bump"),
@@ -106,6 +131,7 @@ const Command kCommands[] = {
             flag("-U,--no-upload", "Skip upload step"),
             flag("-N,--no-notify", "Skip Discord notification"),
             flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
+            value("--results-file", "FILE", kResultsFileHelp).completing(Completes::file),
         },
         run_run_command,
     },
@@ -118,8 +144,16 @@ const Command kCommands[] = {
     {
         "flavors",
         "List available flavors",
-        {},
-        [](const Invocation& in) { list_flavors(in.load_config()); },
+        {flag("--names",
+              "Print the flavor names alone, one per line, and nothing when there "
+              "is no config file (for scripts and shell completion)")},
+        [](const Invocation& in) {
+            if (in.options.flag("names")) {
+                print_flavor_names(in);
+                return;
+            }
+            list_flavors(in.load_config());
+        },
     },
     {
         "validate",
@@ -152,9 +186,24 @@ const Command kCommands[] = {
         run_init_command,
     },
     {
+        "completions",
+        "Print a shell completion script (bash, zsh or fish)",
+        {value("SHELL", "", "The shell: bash, zsh or fish")
+             .as_required()
+             .with_choices(kCompletionShells)},
+        [](const Invocation& in) { print_completion_script(in.options.text("SHELL")); },
+    },
+    {
+        "schema",
+        "Print the JSON Schema of the config file, for editors",
+        {flag("--local", "The schema of the local config file (trovela.local.yaml) instead")},
+        [](const Invocation& in) { print_config_schema(in.options.flag("local")); },
+    },
+    {
         "help",
         "Print this message or the help of the given subcommand(s)",
-        {values("COMMAND", "COMMAND", "The subcommand whose help to print")},
+        {values("COMMAND", "COMMAND", "The subcommand whose help to print")
+             .completing(Completes::command)},
         nullptr,
     },
 };
@@ -204,6 +253,21 @@ Option Option::as_required() const
 {
     Option option = *this;
     option.required = true;
+    return option;
+}
+
+Option Option::completing(Completes what) const
+{
+    Option option = *this;
+    option.completes = what;
+    return option;
+}
+
+Option Option::with_choices(std::span<const std::string_view> values) const
+{
+    Option option = *this;
+    option.completes = Completes::choices;
+    option.choices = values;
     return option;
 }
 

@@ -19,6 +19,16 @@ inline constexpr const char* kProgramVersion = TROVELA_VERSION;
 // What an option takes: nothing (a flag), one value, or every remaining word.
 enum class Takes { nothing, value, values };
 
+// What shell completion offers for an option's value: nothing, a file, a folder, the
+// configured flavors, the option's fixed choices, or the subcommands.
+enum class Completes { nothing, file, directory, flavor, choices, command };
+
+// The options that every command answers, added by the parser itself.
+inline constexpr std::string_view kHelpFlagNames = "-h,--help";
+inline constexpr std::string_view kHelpFlagText = "Print help";
+inline constexpr std::string_view kVersionFlagNames = "-V,--version";
+inline constexpr std::string_view kVersionFlagText = "Print version";
+
 struct Option {
     // "-t,--bump-type", as the parser spells names; a positional is its name alone.
     std::string_view names{};
@@ -29,6 +39,10 @@ struct Option {
     std::string_view env{};            // the variable read when the option is not given
     std::string_view excludes{};       // an earlier option of the command it cannot go with
     bool required = false;
+    Completes completes = Completes::nothing;
+    // The values completion offers; the parser does not restrict the value to them (the
+    // bump type also takes abbreviations).
+    std::span<const std::string_view> choices{};
 
     // The name its value is found under in OptionValues.
     [[nodiscard]] std::string key() const;
@@ -37,6 +51,8 @@ struct Option {
     [[nodiscard]] Option with_env(std::string_view variable) const;
     [[nodiscard]] Option excluding(std::string_view other) const;
     [[nodiscard]] Option as_required() const;
+    [[nodiscard]] Option completing(Completes what) const;
+    [[nodiscard]] Option with_choices(std::span<const std::string_view> values) const;
 };
 
 Option flag(std::string_view names, std::string_view help);

@@ -1,4 +1,5 @@
 // `trovela upload -f FLAVOR`: the flavor's artifacts to the release server or over SFTP.
+#include "delivery/release_record.hpp"
 #include "main/commands.hpp"
 #include "stowline/stowline_route.hpp"
 #include "upload/failed_uploads.hpp"
@@ -10,11 +11,29 @@ namespace trovela {
 
 namespace {
 
-// Every file is tried and reported; a failed one then fails the command.
+// The results in the form the results file holds.
+const std::vector<UploadResult>& common_results(const std::vector<UploadResult>& results)
+{
+    return results;
+}
+
+std::vector<UploadResult> common_results(const std::vector<ServerUploadResult>& results)
+{
+    return to_upload_results(results);
+}
+
+// Every file is tried and reported; a failed one then fails the command, after the
+// results file (when asked for) records them all.
 template <typename Result>
-void finish_upload(const std::vector<Result>& results, bool verbose)
+void finish_upload(const std::vector<Result>& results, bool verbose, const Config& config,
+                   const UploadCommand& command, const UploadPlan& plan)
 {
     report_upload_results(results, verbose);
+    if (command.results_file) {
+        write_results_file(*command.results_file,
+                           {config.project.name, command.flavor, version_text(plan.version),
+                            common_results(results)});
+    }
     check_every_artifact_uploaded(results);
 }
 
@@ -27,10 +46,11 @@ void run_upload_command(const Config& config, const UploadCommand& command, bool
     if (uses_release_server(config, command.sftp)) {
         finish_upload(upload_to_stowline(config, plan.mappings, plan.version, command.channel,
                                          command.changelog, verbosity),
-                      verbose);
+                      verbose, config, command, plan);
         return;
     }
-    finish_upload(upload_over_sftp(config, plan.mappings, verbosity), verbose);
+    finish_upload(upload_over_sftp(config, plan.mappings, verbosity), verbose, config, command,
+                  plan);
 }
 
 }  // namespace trovela

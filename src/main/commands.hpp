@@ -16,6 +16,7 @@ struct UploadCommand {
     std::optional<std::string> channel;
     std::optional<std::string> changelog;
     bool sftp = false;
+    std::optional<std::string> results_file;  // --results-file
 };
 struct NotifyCommand {
     std::string flavor;
@@ -33,6 +34,13 @@ void run_notify_command(const Config& config, const NotifyCommand& command);
 void show_version(const std::string& project_type);
 // Prints the flavors in the order of the configuration; cannot fail.
 void list_flavors(const Config& config);
+// `flavors --names`: the flavor keys alone, one per line; nothing at all when there is no
+// configuration file, so that shell completion works anywhere.
+void print_flavor_names(const Invocation& invocation);
+// `completions SHELL`. Throws "Unsupported shell '{}'. Use: bash, zsh, or fish".
+void print_completion_script(const std::string& shell);
+// `schema`: the JSON Schema of the main file, or of the local file with `local`.
+void print_config_schema(bool local);
 void run_validate_command(const Config& config);
 // Started without arguments: the menu, or the wizard when there is no configuration.
 void run_menu_command(const std::string& config_path);

@@ -9,6 +9,7 @@
 #include "core/terminal/console.hpp"
 #include "discord/notification.hpp"
 #include "discord/notify.hpp"
+#include "main/release_outputs.hpp"
 #include "upload/failed_uploads.hpp"
 #include "version/bump.hpp"
 #include "version/project_type.hpp"
@@ -65,10 +66,14 @@ void run_pipeline(const Config& config, const RunRequest& request)
     if (!request.no_upload && (config.upload || config.stowline)) {
         results = run_upload_step(config, request, version);
     }
+    ReleaseOutputs outputs({config.project.name, request.flavor, version_text(version), results},
+                           request.results_file, GithubOutputs::yes);
     if (notifies(config, request)) {
         notify_step(config, request, version, results);
+        outputs.mark_notified();
     }
     // The failed files were announced with the others; the release is still incomplete.
+    outputs.publish();
     check_every_artifact_uploaded(results);
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -25,6 +25,8 @@ struct RunRequest {
     bool no_notify = false;
     bool sftp = false;
     bool verbose = false;
+    // Where the release record goes once the upload step is over (--results-file).
+    std::optional<std::string> results_file;
 };
 
 // Runs the steps in order and prints the banner, each step's lines and the completion line.

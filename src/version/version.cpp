@@ -101,17 +101,7 @@ BumpType parse_bump_type(std::string_view text)
 
 std::string_view bump_type_name(BumpType type)
 {
-    switch (type) {
-        case BumpType::Build:
-            return "build";
-        case BumpType::Patch:
-            return "patch";
-        case BumpType::Minor:
-            return "minor";
-        case BumpType::Major:
-            return "major";
-    }
-    return "build";
+    return kBumpTypeNames[static_cast<size_t>(type)];
 }
 
 Version apply_bump(const Version& version, BumpType type, bool build_always_increments)

@@ -20,6 +20,9 @@ struct Version {
 
 enum class BumpType { Build, Patch, Minor, Major };
 
+// The name of each bump type, in the order of BumpType.
+inline constexpr std::string_view kBumpTypeNames[] = {"build", "patch", "minor", "major"};
+
 // Parses exactly "X.Y.Z+B" or "X.Y.Z" (decimal numbers, leading zeros allowed). Throws
 // Error "Invalid version format: '{}'. Expected: X.Y.Z or X.Y.Z+B", or the number
 // conversion's "number too large to fit in target type" / "invalid digit found in string"

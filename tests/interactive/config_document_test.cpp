@@ -187,5 +187,23 @@ TEST(WizardFlavor, QuotesAFlavorNameThatTheShellWouldReadAsMore)
     EXPECT_TRUE(odd.single_apk);
 }
 
+// Editors read the schema line anywhere among the comments; it goes after the three header
+// lines, which stay as they are, and a path cannot end the comment early.
+TEST(ConfigDocument, SchemaLineFollowsTheHeaderLines)
+{
+    Config config;
+    config.project.name = "A";
+    const std::string text =
+        render_config_file(config, "/opt/tools/share/trovela/trovela.schema.json");
+    const std::string header(kConfigFileHeader);
+    EXPECT_EQ(text.substr(0, header.size() - 1), header.substr(0, header.size() - 1));
+    EXPECT_TRUE(
+        text.substr(header.size() - 1)
+            .starts_with("# yaml-language-server: "
+                         "$schema=/opt/tools/share/trovela/trovela.schema.json\n\nproject:\n"))
+        << text;
+    EXPECT_EQ(render_config_file(config, "/odd\npath").find("\npath"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace trovela

@@ -17,7 +17,11 @@ E2eProject::EnvChanges E2eProject::environment(const EnvChanges& changes) const
                          {"HOME", home().string()},
                          {"XDG_CONFIG_HOME", std::nullopt},
                          {"APPDATA", std::nullopt},
-                         {"SSH_AUTH_SOCK", std::nullopt}};
+                         {"SSH_AUTH_SOCK", std::nullopt},
+                         // Tests that run inside a GitHub Actions job must not write to it.
+                         {"GITHUB_ACTIONS", std::nullopt},
+                         {"GITHUB_OUTPUT", std::nullopt},
+                         {"GITHUB_STEP_SUMMARY", std::nullopt}};
     // The child would see both of two settings of one name; the caller's must win.
     for (const auto& change : changes) {
         std::erase_if(result, [&](const auto& entry) { return entry.first == change.first; });

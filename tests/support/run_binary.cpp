@@ -96,7 +96,13 @@ std::filesystem::path trovela_binary()
 
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options)
 {
-    std::vector<std::string> argv_texts{trovela_binary().string()};
+    return run_program(trovela_binary(), args, options);
+}
+
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const RunOptions& options)
+{
+    std::vector<std::string> argv_texts{program.string()};
     argv_texts.insert(argv_texts.end(), args.begin(), args.end());
     std::vector<std::string> env_texts = merged_environment(options.env);
     const std::vector<char*> argv = pointers(argv_texts);

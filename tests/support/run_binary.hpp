@@ -47,4 +47,8 @@ std::filesystem::path trovela_binary();
 // Runs trovela with `args` and waits for it.
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Runs another program (a shell, a validator) the same way, with `program` as its path.
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
 }  // namespace trovela::testing
