@@ -107,11 +107,18 @@ Version read_cargo_version(const fs::path& path)
     return find_cargo_version(path).version;
 }
 
+FileEdit cargo_version_edit(const fs::path& path, const FoundVersion& found,
+                            const Version& new_version)
+{
+    return FileEdit{path.string(),
+                    replace_range(found.text, found.offset, found.length, semver_text(new_version)),
+                    fmt::format("Failed to write updated Cargo.toml to {}", path.string())};
+}
+
 void set_cargo_version(const fs::path& path, const FoundVersion& found, const Version& new_version)
 {
-    write_text_or_fail(
-        path, replace_range(found.text, found.offset, found.length, semver_text(new_version)),
-        fmt::format("Failed to write updated Cargo.toml to {}", path.string()));
+    const FileEdit edit = cargo_version_edit(path, found, new_version);
+    write_text_or_fail(edit.path, edit.text, edit.failure_message);
 }
 
 FoundVersion read_pubspec_version(const fs::path& path)
@@ -139,12 +146,20 @@ FoundVersion read_pubspec_version(const fs::path& path)
     throw Error("Could not find version in pubspec.yaml. Expected format: version: X.Y.Z+B");
 }
 
+FileEdit pubspec_version_edit(const fs::path& path, const FoundVersion& found,
+                              const Version& new_version)
+{
+    return FileEdit{
+        path.string(),
+        replace_range(found.text, found.offset, found.length, version_text(new_version)),
+        fmt::format("Failed to write updated pubspec.yaml to {}", path.string())};
+}
+
 void write_pubspec_version(const fs::path& path, const FoundVersion& found,
                            const Version& new_version)
 {
-    write_text_or_fail(
-        path, replace_range(found.text, found.offset, found.length, version_text(new_version)),
-        fmt::format("Failed to write updated pubspec.yaml to {}", path.string()));
+    const FileEdit edit = pubspec_version_edit(path, found, new_version);
+    write_text_or_fail(edit.path, edit.text, edit.failure_message);
 }
 
 void set_pubspec_version(const fs::path& path, const Version& new_version)

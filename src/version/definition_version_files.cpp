@@ -50,14 +50,14 @@ std::vector<std::string> secondary_paths(const VersionFile& entry)
     return paths;
 }
 
-void update_secondary_file(const std::string& path, const VersionFile& entry,
-                           std::string_view version)
+void plan_secondary_file(const std::string& path, const VersionFile& entry,
+                         std::string_view version, PlannedEdits& edits)
 {
     if (!path_exists(path)) {
         return;
     }
     const std::string text =
-        read_text_or_fail(path, fmt::format("Failed to read secondary file: {}", path));
+        edits.read(path, fmt::format("Failed to read secondary file: {}", path));
     const Regex pattern =
         with_context(fmt::format("Invalid read pattern for secondary file: {}", entry.read_pattern),
                      [&] { return Regex::compile(entry.read_pattern); });
@@ -68,13 +68,13 @@ void update_secondary_file(const std::string& path, const VersionFile& entry,
     }
     // The text is replaced where the pattern matched, not at an earlier copy of it.
     const size_t offset = static_cast<size_t>(body.data() - text.data()) + match->start();
-    const std::string updated = replace_range(text, offset, match->end() - match->start(),
-                                              render(entry.write_template, version));
+    std::string updated = replace_range(text, offset, match->end() - match->start(),
+                                        render(entry.write_template, version));
     if (updated == text) {
         return;
     }
-    write_text_or_fail(path, updated, fmt::format("Failed to write secondary file: {}", path));
-    print_updated(path);
+    edits.add(FileEdit{path, std::move(updated),
+                       fmt::format("Failed to write secondary file: {}", path), true});
 }
 
 }  // namespace
@@ -137,8 +137,8 @@ Version read_primary_version(const ProjectType& type)
     return read_version_with_pattern(*primary.path, primary.read_pattern).version;
 }
 
-void write_primary_version(const VersionFile& entry, const FoundVersion& found,
-                           const Version& new_version)
+FileEdit primary_version_edit(const VersionFile& entry, const FoundVersion& found,
+                              const Version& new_version)
 {
     const std::string& path = *entry.path;
     const std::string old_full = render(entry.write_template, version_text(found.version));
@@ -155,8 +155,15 @@ void write_primary_version(const VersionFile& entry, const FoundVersion& found,
             fmt::format("Could not find version in primary file {}\nLooking for: '{}' or '{}'",
                         path, old_full, old_short));
     }
-    write_text_or_fail(path, updated,
-                       fmt::format("Failed to write primary version file: {}", path));
+    return FileEdit{path, std::move(updated),
+                    fmt::format("Failed to write primary version file: {}", path)};
+}
+
+void write_primary_version(const VersionFile& entry, const FoundVersion& found,
+                           const Version& new_version)
+{
+    const FileEdit edit = primary_version_edit(entry, found, new_version);
+    write_text_or_fail(edit.path, edit.text, edit.failure_message);
 }
 
 void set_primary_version(const ProjectType& type, const Version& new_version)
@@ -178,7 +185,7 @@ void check_secondary_patterns(const ProjectType& type)
     }
 }
 
-void update_secondary_files(const ProjectType& type, const Version& new_version)
+void plan_secondary_files(const ProjectType& type, const Version& new_version, PlannedEdits& edits)
 {
     if (!type.version_files || !type.version_files->secondary) {
         return;
@@ -188,9 +195,16 @@ void update_secondary_files(const ProjectType& type, const Version& new_version)
                                         ? semver_text(new_version)
                                         : version_text(new_version);
         for (const std::string& path : secondary_paths(entry)) {
-            update_secondary_file(path, entry, version);
+            plan_secondary_file(path, entry, version, edits);
         }
     }
+}
+
+void update_secondary_files(const ProjectType& type, const Version& new_version)
+{
+    PlannedEdits edits;
+    plan_secondary_files(type, new_version, edits);
+    apply_planned_edits(edits);
 }
 
 }  // namespace trovela

@@ -43,7 +43,7 @@ std::vector<std::string> folder_entries(const fs::path& folder)
 
 }  // namespace
 
-void update_installer_scripts(const Version& new_version)
+void plan_installer_scripts(const Version& new_version, PlannedEdits& edits)
 {
     static const Regex define = Regex::compile(R"re(#define\s+MyAppVersion\s+"[\d.]+")re");
     if (!path_exists(kInstallerFolder)) {
@@ -57,14 +57,21 @@ void update_installer_scripts(const Version& new_version)
         }
         const std::string path = fmt::format("{}/{}", kInstallerFolder, name);
         const std::string text =
-            read_text_or_fail(path, fmt::format("Failed to read .iss file: {}", path));
-        const std::string updated = define.replace_all(text, replacement);
+            edits.read(path, fmt::format("Failed to read .iss file: {}", path));
+        std::string updated = define.replace_all(text, replacement);
         if (updated == text) {
             continue;
         }
-        write_text_or_fail(path, updated, fmt::format("Failed to write .iss file: {}", path));
-        print_updated(path);
+        edits.add(FileEdit{path, std::move(updated),
+                           fmt::format("Failed to write .iss file: {}", path), true});
     }
+}
+
+void update_installer_scripts(const Version& new_version)
+{
+    PlannedEdits edits;
+    plan_installer_scripts(new_version, edits);
+    apply_planned_edits(edits);
 }
 
 }  // namespace trovela

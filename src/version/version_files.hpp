@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "version/planned_edits.hpp"
 #include "version/project_type.hpp"
 #include "version/version.hpp"
 
@@ -28,6 +29,9 @@ struct FoundVersion {
 // [package] table, else of the [workspace.package] table; other tables never count.
 FoundVersion find_cargo_version(const std::filesystem::path& path);
 Version read_cargo_version(const std::filesystem::path& path);
+// The file with `new_version` (X.Y.Z) where `found` says the version stands.
+FileEdit cargo_version_edit(const std::filesystem::path& path, const FoundVersion& found,
+                            const Version& new_version);
 // Puts `new_version` (X.Y.Z) where `found` says the version stands, and writes the file.
 void set_cargo_version(const std::filesystem::path& path, const FoundVersion& found,
                        const Version& new_version);
@@ -36,6 +40,9 @@ void set_cargo_version(const std::filesystem::path& path, const FoundVersion& fo
 // else the first such key anywhere in the text. A version without a build number is not
 // found.
 FoundVersion read_pubspec_version(const std::filesystem::path& path);
+// The file with `new_version` (full form) where `found` says the version stands.
+FileEdit pubspec_version_edit(const std::filesystem::path& path, const FoundVersion& found,
+                              const Version& new_version);
 // Puts `new_version` (full form) where `found` says the version stands, and writes the file.
 void write_pubspec_version(const std::filesystem::path& path, const FoundVersion& found,
                            const Version& new_version);
@@ -55,9 +62,12 @@ FoundVersion read_version_with_pattern(const std::filesystem::path& path, std::s
 // "No path in primary version file".
 const VersionFile& primary_version_file(const ProjectType& type);
 Version read_primary_version(const ProjectType& type);
-// Rewrites the primary file, whose text and old version are `found`: the entry's template
-// rendered with the old version is searched literally (full form, else three-number form)
-// and replaced by the template rendered with the new version.
+// The primary file, whose text and old version are `found`, with the new version: the
+// entry's template rendered with the old version is searched literally (full form, else
+// three-number form) and replaced by the template rendered with the new version.
+FileEdit primary_version_edit(const VersionFile& entry, const FoundVersion& found,
+                              const Version& new_version);
+// Writes `primary_version_edit`.
 void write_primary_version(const VersionFile& entry, const FoundVersion& found,
                            const Version& new_version);
 void set_primary_version(const ProjectType& type, const Version& new_version);
@@ -66,12 +76,16 @@ void set_primary_version(const ProjectType& type, const Version& new_version);
 // file is written; throws what `update_secondary_files` would.
 void check_secondary_patterns(const ProjectType& type);
 
-// Rewrites each secondary file of the definition that exists and matches its read pattern,
-// printing an "Updated" line per changed file. Stops at the first failure.
+// Adds to `edits` each secondary file of the definition that exists, matches its read
+// pattern and changes (read as `edits` leaves it). Stops at the first failure.
+void plan_secondary_files(const ProjectType& type, const Version& new_version, PlannedEdits& edits);
+// Plans and writes them, printing an "Updated" line per changed file.
 void update_secondary_files(const ProjectType& type, const Version& new_version);
 
-// Rewrites the MyAppVersion define of every ".iss" script in the folder "installer" to the
-// three-number form of `new_version`, printing an "Updated" line per changed file.
+// Adds to `edits` every ".iss" script in the folder "installer" whose MyAppVersion define
+// changes to the three-number form of `new_version`.
+void plan_installer_scripts(const Version& new_version, PlannedEdits& edits);
+// Plans and writes them, printing an "Updated" line per changed file.
 void update_installer_scripts(const Version& new_version);
 
 // The current version of a project of type `type_name`: through its definition when one

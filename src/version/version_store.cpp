@@ -22,18 +22,27 @@ Version VersionStore::read() const
 
 void VersionStore::write(const Version& new_version) const
 {
+    apply_planned_edits(plan_write(new_version));
+}
+
+PlannedEdits VersionStore::plan_write(const Version& new_version) const
+{
+    PlannedEdits edits;
     if (m_definition) {
         check_secondary_patterns(*m_definition);
-        set_primary_version(*m_definition, new_version);
-        update_secondary_files(*m_definition, new_version);
-        return;
+        const VersionFile& primary = primary_version_file(*m_definition);
+        edits.add(primary_version_edit(
+            primary, read_version_with_pattern(*primary.path, primary.read_pattern), new_version));
+        plan_secondary_files(*m_definition, new_version, edits);
+        return edits;
     }
     const std::string file(builtin_version_file(m_type_name));
     if (builtin_version_kind(m_type_name) == "cargo") {
-        set_cargo_version(file, find_cargo_version(file), new_version);
+        edits.add(cargo_version_edit(file, find_cargo_version(file), new_version));
     } else {
-        set_pubspec_version(file, new_version);
+        edits.add(pubspec_version_edit(file, read_pubspec_version(file), new_version));
     }
+    return edits;
 }
 
 }  // namespace trovela

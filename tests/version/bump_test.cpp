@@ -6,6 +6,7 @@
 #include "support/capture.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_dir.hpp"
+#include "version/bump_plan.hpp"
 
 namespace fs = std::filesystem;
 
@@ -114,13 +115,13 @@ TEST_F(Bump, FollowsALoadedDefinition)
     EXPECT_EQ(m_dir.read("VERSION"), "3.0.0\n");
     EXPECT_EQ(m_dir.read("installer/setup.iss"), "#define MyAppVersion \"2.0.0\"\n");
 
-    // A failing secondary file: the primary file stays written, the error ends the bump.
+    // A failing secondary file ends the bump before any file is written.
     m_dir.write("VERSION", "\xFF");
     const BumpResult failed = bump("build");
     EXPECT_EQ(failed.error,
               "Failed to read secondary file: VERSION | stream did not contain "
               "valid UTF-8");
-    EXPECT_EQ(m_dir.read("package.json"), "{\n  \"version\": \"3.0.0+43\"\n}\n");
+    EXPECT_EQ(m_dir.read("package.json"), "{\n  \"version\": \"3.0.0+42\"\n}\n");
 }
 
 TEST_F(Bump, ABadSecondaryPatternChangesNothing)
@@ -275,6 +276,30 @@ TEST_F(BumpCommit, StagesThePrimaryFileOfADefinition)
     EXPECT_EQ(bump("minor", true).error, "");
     EXPECT_EQ(testing::head_changed_paths(m_dir.path()), std::vector<std::string>{"VERSION"});
     EXPECT_EQ(testing::head_message(m_dir.path()), "chore: bump version to 0.10.0");
+}
+
+// A secondary entry may name the primary file again (a second field holding the version):
+// its edit is made on top of the primary's, so neither is lost, and the file is written once.
+TEST_F(Bump, ASecondaryEditOfThePrimaryFileKeepsBothChanges)
+{
+    m_config.project.type = "app";
+    define_type(R"json({"name": "app", "display_name": "App",
+        "version_format": {"pattern": "X.Y.Z+B", "has_build_number": true},
+        "version_files": {
+            "primary": {"path": "app.json", "read_pattern": "\"version\": \"(?<version>[^\"]+)\"",
+                        "write_template": "\"version\": \"{version}\""},
+            "secondary": [{"path": "./app.json", "read_pattern": "\"short\": \"[0-9.]+\"",
+                           "write_template": "\"short\": \"{version}\"",
+                           "version_format": "semver_only"}]}})json");
+    m_dir.write("app.json", "{\"version\": \"1.0.0+1\", \"short\": \"1.0.0\"}\n");
+    const std::optional<ProjectType> definition = try_load_project_type("app", m_folders);
+    const BumpPlan plan = plan_bump("app", definition, BumpType::Minor);
+    ASSERT_EQ(plan.edits.edits().size(), 1U);
+    EXPECT_EQ(plan.edits.edits()[0].text, "{\"version\": \"1.1.0+1\", \"short\": \"1.1.0\"}\n");
+
+    const BumpResult result = bump("minor");
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(m_dir.read("app.json"), "{\"version\": \"1.1.0+1\", \"short\": \"1.1.0\"}\n");
 }
 
 }  // namespace

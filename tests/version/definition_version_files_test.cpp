@@ -175,8 +175,8 @@ TEST_F(DefinitionFiles, SecondaryFailuresStopTheUpdate)
               "offset 2");
     EXPECT_EQ(run(entry("bad.txt", "v", "x")),
               "Failed to read secondary file: bad.txt | stream did not contain valid UTF-8");
-    // Files before the failure stay written, files after it are not touched.
-    EXPECT_EQ(m_dir.read("one.txt"), "v2.0.0\n");
+    // Every file is read before the first is written: a failure leaves them all as they were.
+    EXPECT_EQ(m_dir.read("one.txt"), "v1.0.0\n");
     EXPECT_EQ(m_dir.read("two.txt"), "v1.0.0\n");
 }
 
