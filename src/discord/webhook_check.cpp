@@ -20,6 +20,21 @@ constexpr std::chrono::milliseconds kCheckTimeout = std::chrono::seconds(30);
 // The description is a few hundred bytes.
 constexpr std::size_t kMaxDescriptionSize = std::size_t{1} << 20;
 
+// The URL Discord describes the webhook at: a "/slack" or "/github" ending only takes posts
+// in those services' formats, so it is left out of the GET.
+std::string description_url(const std::string& url)
+{
+    const size_t query = url.find_first_of("?#");
+    const std::string_view path = std::string_view(url).substr(0, query);
+    for (const std::string_view ending : {"/slack", "/github"}) {
+        if (path.ends_with(ending)) {
+            return std::string(path.substr(0, path.size() - ending.size())) +
+                   (query == std::string::npos ? std::string() : url.substr(query));
+        }
+    }
+    return url;
+}
+
 }  // namespace
 
 ConnectionCheck check_webhook(const std::string& url)
@@ -29,7 +44,7 @@ ConnectionCheck check_webhook(const std::string& url)
     check.destination = terminal_safe_line("Discord webhook " + shown_url);
     try {
         http::CurlTransport transport;
-        http::Request request = http::get_request(url);
+        http::Request request = http::get_request(description_url(url));
         request.shown_url = shown_url;
         request.redact = webhook_secrets(url);
         request.timeout = kCheckTimeout;

@@ -60,7 +60,7 @@ const Command kCommands[] = {
                  "Show the new version and the files it would rewrite; change nothing"),
         },
         [](const Invocation& in) {
-            if (in.dry_run()) {
+            if (in.starts_dry_run()) {
                 (void)preview_bump(in.options.text("type"), in.load_config_for_dry_run(),
                                    in.options.flag("commit"));
                 return;
@@ -76,7 +76,7 @@ const Command kCommands[] = {
             flag("--dry-run", "Show the build commands; run none"),
         },
         [](const Invocation& in) {
-            if (in.dry_run()) {
+            if (in.starts_dry_run()) {
                 preview_build(in.load_config_for_dry_run(), in.options.text("flavor"));
                 return;
             }
@@ -97,7 +97,7 @@ const Command kCommands[] = {
             const UploadCommand upload{
                 in.options.text("flavor"), in.options.optional_text("channel"),
                 in.options.optional_text("changelog"), in.options.flag("sftp")};
-            if (in.dry_run()) {
+            if (in.starts_dry_run()) {
                 preview_upload_command(in.load_config_for_dry_run(), upload, in.verbose());
                 return;
             }
@@ -117,7 +117,7 @@ const Command kCommands[] = {
         [](const Invocation& in) {
             const NotifyCommand notify{in.options.text("flavor"),
                                        in.options.optional_text("results")};
-            if (in.dry_run()) {
+            if (in.starts_dry_run()) {
                 preview_notify_command(in.load_config_for_dry_run(), notify);
                 return;
             }
@@ -180,7 +180,7 @@ const Command kCommands[] = {
             flag("--dry-run", "Ask the server, show the version it would set; write nothing"),
         },
         [](const Invocation& in) {
-            const bool dry_run = in.dry_run();
+            const bool dry_run = in.starts_dry_run();
             const Config config = dry_run ? in.load_config_for_dry_run() : in.load_config();
             sync_version(config, SyncRequest{in.options.optional_text("channel"),
                                              !in.options.flag("no-bump"), in.verbose(), dry_run});
@@ -283,7 +283,7 @@ Config Invocation::load_config(LocalFileUpkeep upkeep) const
     return load_command_config(config_path(), upkeep);
 }
 
-bool Invocation::dry_run() const
+bool Invocation::starts_dry_run() const
 {
     const bool dry_run = options.flag("dry-run");
     if (dry_run) {

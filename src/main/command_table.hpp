@@ -55,9 +55,10 @@ struct Invocation {
     // from {path}".
     [[nodiscard]] Config load_config() const;
     [[nodiscard]] Config load_config(LocalFileUpkeep upkeep) const;
-    // For the commands with --dry-run: prints the dry-run notice when it is given, and loads
-    // the configuration without touching `.gitignore` then. Returns whether it is a dry run.
-    [[nodiscard]] bool dry_run() const;
+    // For the commands with --dry-run: whether it is given, and if so its notice is printed,
+    // the first line of the dry run.
+    [[nodiscard]] bool starts_dry_run() const;
+    // The configuration as a dry run loads it: `.gitignore` left alone.
     [[nodiscard]] Config load_config_for_dry_run() const;
 };
 

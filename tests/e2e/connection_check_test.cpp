@@ -40,12 +40,15 @@ protected:
         testing::init_repository(m_project.path());
     }
 
-    // Every destination, with `remote_dir` for SFTP and the webhooks `hooks`.
-    void configure(const std::string& remote_dir, const std::vector<std::string>& hooks) const
+    // Every destination, with `remote_dir` for SFTP and the webhooks `hooks`, the first one's
+    // URL followed by `first_suffix`.
+    void configure(const std::string& remote_dir, const std::vector<std::string>& hooks,
+                   const std::string& first_suffix = "") const
     {
         std::string webhooks;
         for (const std::string& hook : hooks) {
-            webhooks += fmt::format("\"{}\",", m_sink.url(hook));
+            webhooks +=
+                fmt::format("\"{}{}\",", m_sink.url(hook), webhooks.empty() ? first_suffix : "");
         }
         webhooks.pop_back();
         m_project.write(
@@ -105,7 +108,8 @@ protected:
 
 TEST_F(ConnectionCheck, ValidateConnectLogsInEverywhereAndReportsEachDestination)
 {
-    configure("releases", {"team", "old"});
+    // A Slack-compatible URL takes posts only; the webhook is described without the ending.
+    configure("releases", {"team", "old"}, "/slack");
     ignore_local_file();
     m_sink.answer("old", Reply::json(404, R"({"message": "Unknown Webhook", "code": 10015})"));
     const RunResult result = run({"validate", "--connect"});
@@ -122,6 +126,7 @@ TEST_F(ConnectionCheck, ValidateConnectLogsInEverywhereAndReportsEachDestination
     ASSERT_EQ(m_server.requests().size(), 1U);
     EXPECT_EQ(m_server.requests()[0].path, "/api/check/com.example.weather/latest");
     EXPECT_EQ(m_sink.called(), (std::vector<std::string>{"team", "old"}));
+    EXPECT_THAT(m_sink.requests()[0].path, EndsWith(testing::kWebhookToken));
 }
 
 TEST_F(ConnectionCheck, EachKindOfFailureIsNamed)
