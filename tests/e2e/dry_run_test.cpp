@@ -237,6 +237,31 @@ TEST_F(DryRun, AStepThatCannotBePlannedFailsAsInARealRun)
     EXPECT_THAT(result.err, HasSubstr("Could not find version in pubspec.yaml"));
 }
 
+// Written before the command it still holds; where it cannot, the command does not run.
+TEST_F(DryRun, BeforeTheCommandItIsHonouredOrRefused)
+{
+    configure(stowline_section());
+    const RunResult bump = run_dry({"--dry-run", "bump"});
+    EXPECT_EQ(bump.status, 0) << bump.err;
+    EXPECT_EQ(bump.out, std::string(kNotice) +
+                            "→ Bumping version...\n"
+                            "  • Would bump: 1.4.2+17 → 1.4.2+18\n"
+                            "  • Would rewrite: pubspec.yaml\n");
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--dry-run", "validate"}, "error: --dry-run does not apply to 'validate'\n"},
+        {{"--check", "bump"}, "error: --check does not apply to 'bump'\n"},
+        {{"--dry-run"},
+         "error: --dry-run needs a flavor or a command, as in 'trovela FLAVOR "
+         "--dry-run'\n"},
+    };
+    for (const auto& [args, error] : refused) {
+        const RunResult result = run_dry(args);
+        EXPECT_EQ(result.status, 2) << error;
+        EXPECT_THAT(result.err, StartsWith(error));
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST_F(DryRun, SftpUploadShowsRemotePathsAndLinksAndSendsNothing)
 {
     TROVELA_SKIP_WITHOUT_SSHD();
