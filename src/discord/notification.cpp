@@ -40,13 +40,23 @@ void send_release_notification(const DiscordConfig& discord, const ReleaseFacts&
 {
     http::CurlTransport transport =
         with_context("Failed to create HTTP client", [] { return http::CurlTransport(); });
-    const std::string body =
-        payload_json(release_message(discord, facts, std::chrono::system_clock::now()));
+    const std::vector<std::string> bodies =
+        notification_bodies(discord, facts, std::chrono::system_clock::now());
     for (const std::string& url : discord.webhooks) {
-        if (!url.empty()) {
+        if (url.empty()) {
+            continue;
+        }
+        for (const std::string& body : bodies) {
             post(transport, url, body);
         }
     }
+}
+
+std::vector<std::string> notification_bodies(const DiscordConfig& discord,
+                                             const ReleaseFacts& facts,
+                                             std::chrono::system_clock::time_point now)
+{
+    return {payload_json(release_message(discord, facts, now))};
 }
 
 }  // namespace trovela

@@ -1,6 +1,10 @@
 // Posting the release announcement to the configured webhooks.
 #pragma once
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "config/config.hpp"
 #include "discord/release_message.hpp"
 
@@ -15,5 +19,14 @@ namespace trovela {
 // their token and query values as "***". Prints nothing. With no usable webhook nothing is
 // sent and it succeeds.
 void send_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts);
+
+// The bodies posted to each webhook for `facts` stamped `now`, in order, as sent.
+std::vector<std::string> notification_bodies(const DiscordConfig& discord,
+                                             const ReleaseFacts& facts,
+                                             std::chrono::system_clock::time_point now);
+
+// What `send_release_notification` would post, with nothing sent: per non-empty webhook a
+// line naming it (token masked) and each body as one line of compact JSON.
+void preview_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts);
 
 }  // namespace trovela

@@ -1,5 +1,6 @@
 // `trovela run -f FLAVOR` and the flavor shortcut: a whole release in one go.
 #include "main/commands.hpp"
+#include "main/release_start.hpp"
 #include "main/run_pipeline.hpp"
 
 namespace trovela {
@@ -16,15 +17,17 @@ RunRequest pipeline_request(std::string flavor, const OptionValues& options, boo
     request.no_notify = options.flag("no-notify");
     request.sftp = options.flag("sftp");
     request.verbose = verbose;
+    request.dry_run = options.flag("dry-run");
     return request;
 }
 
 void run_run_command(const Invocation& invocation)
 {
-    const Config config = invocation.load_config();
     RunRequest request = pipeline_request(invocation.options.text("flavor"), invocation.options,
                                           invocation.verbose());
     request.changelog = invocation.options.optional_text("changelog");
+    const Config config = load_release_config(invocation, invocation.options);
+    check_before_release(invocation, invocation.options, config, request);
     run_pipeline(config, request);
 }
 

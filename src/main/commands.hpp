@@ -25,15 +25,19 @@ struct NotifyCommand {
 
 // The configuration the commands work on; a failure is wrapped in "Failed to load config
 // from {path}".
-Config load_command_config(const std::string& config_path);
+Config load_command_config(const std::string& config_path,
+                           LocalFileUpkeep upkeep = LocalFileUpkeep::now);
 
 void run_upload_command(const Config& config, const UploadCommand& command, bool verbose);
 void run_notify_command(const Config& config, const NotifyCommand& command);
+// `notify --dry-run`: each message as it would be posted, nothing sent.
+void preview_notify_command(const Config& config, const NotifyCommand& command);
 // Prints the current version of the project of type `project_type`, alone on its line.
 void show_version(const std::string& project_type);
 // Prints the flavors in the order of the configuration; cannot fail.
 void list_flavors(const Config& config);
-void run_validate_command(const Config& config);
+// With `connect`, logs in to every configured destination after the offline checks.
+void run_validate_command(const Config& config, bool connect = false);
 // Started without arguments: the menu, or the wizard when there is no configuration.
 void run_menu_command(const std::string& config_path);
 

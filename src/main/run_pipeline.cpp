@@ -9,6 +9,7 @@
 #include "core/terminal/console.hpp"
 #include "discord/notification.hpp"
 #include "discord/notify.hpp"
+#include "main/dry_run.hpp"
 #include "upload/failed_uploads.hpp"
 #include "version/bump.hpp"
 #include "version/project_type.hpp"
@@ -56,6 +57,10 @@ void run_pipeline(const Config& config, const RunRequest& request)
     console::out_line("{}", console::banner(fmt::format("trovela • {} • {}", config.project.name,
                                                         request.flavor)));
     console::out_line("");
+    if (request.dry_run) {
+        run_dry_pipeline(config, request);
+        return;
+    }
 
     const Version version = bump_step(config, request);
     if (!request.no_build) {

@@ -25,6 +25,8 @@ struct RunRequest {
     bool no_notify = false;
     bool sftp = false;
     bool verbose = false;
+    // Show each step instead of doing it (dry_run.hpp).
+    bool dry_run = false;
 };
 
 // Runs the steps in order and prints the banner, each step's lines and the completion line.

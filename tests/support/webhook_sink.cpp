@@ -66,12 +66,17 @@ std::vector<std::string> WebhookSink::message_fields(size_t index) const
 Reply WebhookSink::reply_to(const RecordedRequest& request)
 {
     const std::string name = webhook_name_of(request.path);
-    if (request.method != "POST" || name.empty()) {
+    const bool get = request.method == "GET";
+    if ((request.method != "POST" && !get) || name.empty()) {
         return Reply::json(405, R"({"message":"405: Method Not Allowed","code":0})");
     }
     const std::lock_guard lock(m_mutex);
     if (const auto found = m_answers.find(name); found != m_answers.end()) {
         return found->second;
+    }
+    if (get) {
+        // What Discord describes a webhook with, the token left out.
+        return Reply::json(200, nlohmann::json{{"type", 1}, {"id", "1"}, {"name", name}}.dump());
     }
     return Reply::text(204, "", "");
 }

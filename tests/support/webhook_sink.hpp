@@ -1,7 +1,8 @@
 // A loopback stand-in for Discord incoming webhooks.
 //
-// Every webhook lives at "/api/webhooks/{name}/{token}" and answers 204 No Content unless a
-// test gives its name another answer (a status, a dropped connection). Every request is kept.
+// Every webhook lives at "/api/webhooks/{name}/{token}" and answers a post with 204 No Content
+// and a GET with 200 and its description, unless a test gives its name another answer (a
+// status, a dropped connection) for both. Every request is kept.
 #pragma once
 
 #include <map>
