@@ -6,14 +6,17 @@
 
 namespace trovela {
 
-// Builds the message for `facts` (stamped now) and posts it to each non-empty webhook of
-// `discord` in order, one at a time. Stops at the first failure, leaving earlier posts
+// Builds the message for `facts` (stamped now), split where Discord's limits require it
+// (`split_to_discord_limits`), and posts its messages in order to each non-empty webhook of
+// `discord` in order, one at a time. A 429 answer is waited out as `webhook_retry_wait`
+// says, with a line on standard error, and the message sent again, at most
+// `kMaxWebhookAttempts` times in all. Stops at the first failure, leaving earlier posts
 // standing: a request that does not complete (a reply body over 1 MiB included) throws
 // "Failed to send Discord webhook to URL"; a 3xx, 4xx or 5xx answer throws "Discord webhook
 // returned error status" over the cause `webhook_failure` gives (redirects are not followed,
 // so a 3xx delivered nothing). Webhook tokens never appear in an error: URLs are shown with
-// their token and query values as "***". Prints nothing. With no usable webhook nothing is
-// sent and it succeeds.
+// their token and query values as "***". Prints nothing else. With no usable webhook nothing
+// is sent and it succeeds.
 void send_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts);
 
 }  // namespace trovela
