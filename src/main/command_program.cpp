@@ -58,7 +58,9 @@ void run_flavor_shortcut(const Invocation& invocation, const std::string& flavor
     if (find_flavor(config, flavor) == nullptr) {
         unknown_flavor(config, flavor);
     }
-    run_pipeline(config, pipeline_request(flavor, invocation.program, invocation.verbose()));
+    RunRequest request = pipeline_request(flavor, invocation.program, invocation.verbose());
+    request.resume_command = resume_command_line(invocation, flavor, true);
+    run_pipeline(config, request);
 }
 
 }  // namespace

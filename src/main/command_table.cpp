@@ -38,6 +38,9 @@ const Command kProgram = {
         flag("-N,--no-notify", "Skip Discord notification (used with flavor shortcut)"),
         flag("-s,--sftp",
              "Force SFTP upload (skip Stowline even if configured; used with flavor shortcut)"),
+        flag("--resume",
+             "Finish the last release of the flavor after a failure (no second bump; "
+             "build and upload only what is missing; used with flavor shortcut)"),
     },
     run_program_command,
 };
@@ -106,6 +109,9 @@ const Command kCommands[] = {
             flag("-U,--no-upload", "Skip upload step"),
             flag("-N,--no-notify", "Skip Discord notification"),
             flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
+            flag("--resume",
+                 "Finish the last release of the flavor after a failure (no second bump; "
+                 "build and upload only what is missing)"),
         },
         run_run_command,
     },
