@@ -55,16 +55,24 @@ void post(http::HttpTransport& transport, const std::string& url, const std::str
 
 }  // namespace
 
+std::vector<std::string> release_message_bodies(const DiscordConfig& discord,
+                                                const ReleaseFacts& facts,
+                                                std::chrono::system_clock::time_point now)
+{
+    std::vector<std::string> bodies;
+    for (const WebhookPayload& message :
+         split_to_discord_limits(release_message(discord, facts, now), facts.results.size())) {
+        bodies.push_back(payload_json(message));
+    }
+    return bodies;
+}
+
 void send_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts)
 {
     http::CurlTransport transport =
         with_context("Failed to create HTTP client", [] { return http::CurlTransport(); });
-    std::vector<std::string> bodies;
-    for (const WebhookPayload& message :
-         split_to_discord_limits(release_message(discord, facts, std::chrono::system_clock::now()),
-                                 facts.results.size())) {
-        bodies.push_back(payload_json(message));
-    }
+    const std::vector<std::string> bodies =
+        release_message_bodies(discord, facts, std::chrono::system_clock::now());
     for (const std::string& url : discord.webhooks) {
         if (url.empty()) {
             continue;

@@ -1,10 +1,20 @@
 // Posting the release announcement to the configured webhooks.
 #pragma once
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "config/config.hpp"
 #include "discord/release_message.hpp"
 
 namespace trovela {
+
+// The JSON bodies of the messages that announce `facts` (stamped `now`), in posting order:
+// one while Discord's limits allow, else as `split_to_discord_limits` splits it.
+std::vector<std::string> release_message_bodies(const DiscordConfig& discord,
+                                                const ReleaseFacts& facts,
+                                                std::chrono::system_clock::time_point now);
 
 // Builds the message for `facts` (stamped now), split where Discord's limits require it
 // (`split_to_discord_limits`), and posts its messages in order to each non-empty webhook of

@@ -6,7 +6,9 @@
 
 #include "support/e2e_project.hpp"
 #include "support/git_repo.hpp"
+#include "support/sshd_fixture.hpp"
 #include "support/stowline_stand_in.hpp"
+#include "support/temp_dir.hpp"
 #include "support/webhook_sink.hpp"
 
 namespace fs = std::filesystem;
@@ -40,6 +42,15 @@ protected:
     Resume()
     {
         m_project.write("pubspec.yaml", "name: weather\nversion: 1.4.2+17\n");
+        configure("");
+        m_project.write(".gitignore", "out/\nbuild-runs.txt\n");
+        testing::init_repository(m_project.path());
+        testing::commit_everything(m_project.path(), "Start the app");
+    }
+
+    // trovela.yaml: the prod flavor, the release server, the webhook, then `sections`.
+    void configure(const std::string& sections) const
+    {
         m_project.write(
             "trovela.yaml",
             fmt::format("project:\n  name: WeatherNow\n  bundle_id: com.example.weather\n"
@@ -51,11 +62,8 @@ protected:
                         "done'\n"
                         "    output_paths: [\"out/app-*-{{flavor}}-release.apk\"]\n"
                         "stowline:\n  api_url: {}\n  api_key: k3y-S3CRET\n"
-                        "discord:\n  webhooks: [\"{}\"]\n",
-                        m_server.url(), m_sink.url("team")));
-        m_project.write(".gitignore", "out/\nbuild-runs.txt\n");
-        testing::init_repository(m_project.path());
-        testing::commit_everything(m_project.path(), "Start the app");
+                        "discord:\n  webhooks: [\"{}\"]\n{}",
+                        m_server.url(), m_sink.url("team"), sections));
     }
 
     RunResult run(const std::vector<std::string>& args) const
@@ -249,6 +257,42 @@ TEST_F(Resume, RefusesWhatItCannotFinishAndChangesNothing)
     }
     EXPECT_EQ(m_server.stored_files().size(), 2U);
     EXPECT_EQ(m_sink.requests().size(), 1U);
+}
+
+TEST_F(Resume, FinishesAnSftpReleaseOverTheSameRoute)
+{
+    TROVELA_SKIP_WITHOUT_SSHD();
+    testing::SshdServer sshd;
+    const fs::path key = sshd.admit_new_key(m_project.home());
+    const fs::path releases = sshd.root() / "releases";
+    // A folder in the place of one file's final name: that file cannot be put there.
+    const fs::path blocked = releases / "WeatherNow-1.4.2+18-x86_64-prod.apk";
+    fs::create_directories(blocked / "inside");
+    configure(
+        fmt::format("upload:\n  host: 127.0.0.1\n  port: {}\n  username: {}\n"
+                    "  private_key: {}\n  remote_dir: releases\n",
+                    sshd.port(), sshd.user(), key.string()));
+
+    const RunResult first = run({"run", "-f", "prod", "--sftp"});
+    ASSERT_EQ(first.status, 1) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("  ✗ x86_64 - "));
+    EXPECT_THAT(first.err, EndsWith("2 of 3 uploaded, notified (without every file). Finish it "
+                                    "with: trovela run -f prod --resume\n"));
+    fs::remove_all(blocked);
+
+    // The release was started with --sftp; the resume keeps to it.
+    const RunResult result = run({"run", "-f", "prod", "--resume"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("→ Uploading via SFTP...\n"
+                                      "  ✓ x86_64 → releases/WeatherNow-1.4.2+18-x86_64-prod.apk\n"
+                                      "→ Sending notification...\n"));
+    EXPECT_EQ(testing::read_whole_file(blocked), "x86_64 1.4.2+18\n");
+    EXPECT_EQ(m_project.read("build-runs.txt"), "run\n");
+    EXPECT_TRUE(m_server.requests().empty());
+    ASSERT_EQ(m_sink.requests().size(), 2U);
+    EXPECT_EQ(m_sink.message_fields(1).size(), 6U);
+    EXPECT_EQ(m_sink.message_fields(1).back(),
+              "Upload (x86_64): ✅ Uploaded to: releases/WeatherNow-1.4.2+18-x86_64-prod.apk");
 }
 
 }  // namespace
