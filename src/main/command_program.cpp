@@ -55,7 +55,8 @@ Config load_shortcut_config(const Invocation& invocation, const RunRequest& requ
 
 void run_flavor_shortcut(const Invocation& invocation, const std::string& flavor)
 {
-    const RunRequest request = pipeline_request(flavor, invocation.program, invocation.verbose());
+    RunRequest request = pipeline_request(flavor, invocation.program, invocation.verbose());
+    request.resume_command = resume_command_line(invocation, flavor, true);
     const Config config = load_shortcut_config(invocation, request);
     if (find_flavor(config, flavor) == nullptr) {
         unknown_flavor(config, flavor);

@@ -44,6 +44,9 @@ const Command kProgram = {
         flag("--check",
              "Log in to the upload target and webhooks first; stop before the bump if one fails "
              "(used with flavor shortcut)"),
+        flag("--resume",
+             "Finish the last release of the flavor after a failure (no second bump; "
+             "build and upload only what is missing; used with flavor shortcut)"),
     },
     run_program_command,
 };
@@ -142,6 +145,9 @@ const Command kCommands[] = {
             flag("--check",
                  "Log in to the upload target and webhooks first; stop before the bump if one "
                  "fails"),
+            flag("--resume",
+                 "Finish the last release of the flavor after a failure (no second bump; "
+                 "build and upload only what is missing)"),
         },
         run_run_command,
     },

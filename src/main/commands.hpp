@@ -45,6 +45,11 @@ void run_menu_command(const std::string& config_path);
 // shortcut has no changelog).
 RunRequest pipeline_request(std::string flavor, const OptionValues& options, bool verbose);
 
+// The command that finishes a failed release of `flavor` started by `invocation`: the
+// flavor shortcut's form when `shortcut`, else `run`'s, with the same -C and -c.
+std::string resume_command_line(const Invocation& invocation, const std::string& flavor,
+                                bool shortcut);
+
 // The handlers of the table that do more than call one function.
 void run_run_command(const Invocation& invocation);
 // The init wizard; no configuration is loaded, so a broken file can be replaced.

@@ -5,6 +5,7 @@
 #include "core/terminal/console.hpp"
 #include "discord/notification.hpp"
 #include "discord/notify.hpp"
+#include "main/resume.hpp"
 #include "stowline/server_upload_preview.hpp"
 #include "upload/artifacts.hpp"
 #include "upload/sftp_upload_preview.hpp"
@@ -79,6 +80,34 @@ std::vector<UploadResult> planned_upload(const Config& config, const RunRequest&
     return results;
 }
 
+// The steps of a new release, each planned and shown.
+void preview_release_steps(const Config& config, const RunRequest& request)
+{
+    const Version version = planned_version(config, request);
+    if (!request.no_build) {
+        preview_build(config, request.flavor);
+    }
+    std::vector<UploadResult> results;
+    if (!request.no_upload && (config.upload || config.stowline)) {
+        results = planned_upload(config, request, version);
+    }
+    if (!request.no_notify && config.discord && !config.discord->webhooks.empty()) {
+        console::out_line("{} Sending notification...", console::arrow());
+        preview_release_notification(
+            *config.discord, release_facts(config, request.flavor, version, std::move(results)));
+    }
+}
+
+// What `--resume` would do: the plan it prints before acting, read from the journal. The
+// journal is only read: a dry run keeps none.
+void preview_resume(const Config& config, const RunRequest& request)
+{
+    check_resume_options(request);
+    for (const std::string& line : resume_plan_lines(config, plan_resume(config, request))) {
+        console::out_line("{}", line);
+    }
+}
+
 }  // namespace
 
 void announce_dry_run()
@@ -98,18 +127,10 @@ void preview_upload_command(const Config& config, const UploadCommand& command, 
 
 void run_dry_pipeline(const Config& config, const RunRequest& request)
 {
-    const Version version = planned_version(config, request);
-    if (!request.no_build) {
-        preview_build(config, request.flavor);
-    }
-    std::vector<UploadResult> results;
-    if (!request.no_upload && (config.upload || config.stowline)) {
-        results = planned_upload(config, request, version);
-    }
-    if (!request.no_notify && config.discord && !config.discord->webhooks.empty()) {
-        console::out_line("{} Sending notification...", console::arrow());
-        preview_release_notification(
-            *config.discord, release_facts(config, request.flavor, version, std::move(results)));
+    if (request.resume) {
+        preview_resume(config, request);
+    } else {
+        preview_release_steps(config, request);
     }
     console::out_line("");
     console::out_line("{} Dry run completed: nothing was changed", console::check_bold());

@@ -148,26 +148,50 @@ TEST_F(DryRun, ExistingArtifactsAreListedWithTheirLabelsAndAnnounced)
               "✅ Uploaded to: WeatherNow-1.4.2+17-arm64-v8a-prod.apk");
 }
 
+// One message, and a release with too many files for one message: the dry run shows each
+// body the real send posts.
 TEST_F(DryRun, TheNotificationIsPrintedExactlyAsItWouldBePosted)
 {
     configure(discord_section());
-    const std::string results =
-        R"([{"local_path":"a.apk","remote_path":"r/a.apk","download_url":"https://dl/a.apk",)"
-        R"("architecture":"x86","success":true,"error":null}])";
-    const RunResult dry = run_dry({"notify", "-f", "prod", "--results", results, "--dry-run"});
-    ASSERT_EQ(dry.status, 0) << dry.err;
-    const std::vector<nlohmann::json> bodies = json_lines(dry.out);
-    ASSERT_EQ(bodies.size(), 1U);
+    struct Case {
+        std::string results;
+        std::vector<nlohmann::json> shown;
+    };
+    std::vector<Case> cases;
+    for (const int files : {1, 30}) {
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 0; i < files; ++i) {
+            list.push_back({{"local_path", fmt::format("a{}.apk", i)},
+                            {"remote_path", fmt::format("r/a{}.apk", i)},
+                            {"download_url", fmt::format("https://dl/a{}.apk", i)},
+                            {"architecture", fmt::format("abi{}", i)},
+                            {"success", true},
+                            {"error", nullptr}});
+        }
+        const RunResult dry =
+            run_dry({"notify", "-f", "prod", "--results", list.dump(), "--dry-run"});
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        EXPECT_EQ(dry.out.find(kNotice), 0U);
+        cases.push_back({list.dump(), json_lines(dry.out)});
+    }
+    ASSERT_EQ(cases[0].shown.size(), 1U);
+    ASSERT_EQ(cases[1].shown.size(), 2U);
 
-    const RunResult real = m_project.run({"notify", "-f", "prod", "--results", results});
-    ASSERT_EQ(real.status, 0) << real.err;
-    nlohmann::json posted = nlohmann::json::parse(m_sink.requests().at(0).body);
-    nlohmann::json shown = bodies[0];
-    // Each is stamped when it is made.
-    posted["embeds"][0].erase("timestamp");
-    shown["embeds"][0].erase("timestamp");
-    EXPECT_EQ(shown, posted);
-    EXPECT_EQ(dry.out.find(kNotice), 0U);
+    for (const Case& c : cases) {
+        const size_t posted_before = m_sink.requests().size();
+        const RunResult real = m_project.run({"notify", "-f", "prod", "--results", c.results});
+        ASSERT_EQ(real.status, 0) << real.err;
+        ASSERT_EQ(m_sink.requests().size(), posted_before + c.shown.size());
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            nlohmann::json posted =
+                nlohmann::json::parse(m_sink.requests().at(posted_before + i).body);
+            nlohmann::json shown = c.shown[i];
+            // Each is stamped when it is made.
+            posted["embeds"][0].erase("timestamp");
+            shown["embeds"][0].erase("timestamp");
+            EXPECT_EQ(shown, posted);
+        }
+    }
 }
 
 TEST_F(DryRun, BumpListsEveryFileItWouldRewriteAndTheCommit)

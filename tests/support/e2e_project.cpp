@@ -13,10 +13,9 @@ E2eProject::E2eProject()
 
 E2eProject::EnvChanges E2eProject::environment(const EnvChanges& changes) const
 {
-    EnvChanges result = {{"TROVELA_CONFIG", std::nullopt},
-                         {"HOME", home().string()},
-                         {"XDG_CONFIG_HOME", std::nullopt},
-                         {"APPDATA", std::nullopt},
+    EnvChanges result = {{"TROVELA_CONFIG", std::nullopt},  {"HOME", home().string()},
+                         {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_STATE_HOME", std::nullopt},
+                         {"LOCALAPPDATA", std::nullopt},    {"APPDATA", std::nullopt},
                          {"SSH_AUTH_SOCK", std::nullopt}};
     // The child would see both of two settings of one name; the caller's must win.
     for (const auto& change : changes) {

@@ -5,6 +5,7 @@
 // status, a dropped connection) for both. Every request is kept.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     // Webhook `name` answers `reply` from now on.
     void answer(std::string_view name, Reply reply);
+    // Webhook `name` answers its next posts with `replies`, one each, before its standing
+    // answer (a 429 sequence, say).
+    void answer_next(std::string_view name, std::vector<Reply> replies);
 
     // The webhook names that received a request, in order.
     [[nodiscard]] std::vector<std::string> called() const;
@@ -47,6 +51,7 @@ private:
     HttpTestServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, Reply, std::less<>> m_answers;
+    std::map<std::string, std::deque<Reply>, std::less<>> m_next_answers;
 };
 
 // The webhook name in a request path "/api/webhooks/{name}/{token}", or "" for other paths.
