@@ -32,12 +32,6 @@ std::string_view last_line(std::string_view lines)
     return previous_break == std::string_view::npos ? lines : lines.substr(previous_break + 1);
 }
 
-void print_heading(std::string_view label)
-{
-    console::out_line("");
-    console::out_line("{} Building flavor: {}", console::arrow(), console::bold_yellow(label));
-}
-
 void print_environment(const TextMap& environment)
 {
     for (const auto& [name, value] : environment) {
@@ -105,11 +99,17 @@ ExitStatus run_command(const std::string& line, size_t number, size_t count,
 
 }  // namespace
 
+void print_build_heading(std::string_view label)
+{
+    console::out_line("");
+    console::out_line("{} Building flavor: {}", console::arrow(), console::bold_yellow(label));
+}
+
 void run_build(const Config& config, const std::string& flavor_name)
 {
     const FlavorConfig& flavor = configured_flavor(config, flavor_name);
     check_dangerous_commands(flavor.build_commands);
-    print_heading(flavor_label(flavor_name, flavor));
+    print_build_heading(flavor_label(flavor_name, flavor));
     const auto started = std::chrono::steady_clock::now();
 
     // Ctrl-C and the other ending signals are passed on to the running command; they are

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "config/config.hpp"
 
@@ -19,5 +20,13 @@ namespace trovela {
 // "killed by signal 9 (Killed)"). After Ctrl-C, SIGTERM or SIGHUP, which reach the running
 // command too, it throws interrupt::Interrupted once that command ended.
 void run_build(const Config& config, const std::string& flavor);
+
+// What `run_build` would run, with nothing started: the heading, each command line with the
+// names of the flavor's `env` variables (never their values), and a line saying the build
+// did not run. Throws what `run_build` throws before its first command.
+void preview_build(const Config& config, const std::string& flavor);
+
+// An empty line and "→ Building flavor: LABEL".
+void print_build_heading(std::string_view label);
 
 }  // namespace trovela

@@ -32,6 +32,19 @@ fs::path local_config_path(const fs::path& main_path)
 
 Config load_config(const fs::path& main_path)
 {
+    return load_config(main_path, LocalFileUpkeep::now);
+}
+
+void keep_local_config_ignored(const fs::path& main_path)
+{
+    const fs::path local_path = local_config_path(main_path);
+    if (path_entry_exists(local_path)) {
+        ensure_local_config_ignored(local_path);
+    }
+}
+
+Config load_config(const fs::path& main_path, LocalFileUpkeep upkeep)
+{
     const std::string text =
         with_context(fmt::format("Failed to read config file: {}", main_path.string()),
                      [&] { return read_text_file(main_path, kSmallFileLimit); });
@@ -57,7 +70,9 @@ Config load_config(const fs::path& main_path)
         }
     }
     merge_overlay(config, overlay.root);
-    ensure_local_config_ignored(local_path);
+    if (upkeep == LocalFileUpkeep::now) {
+        ensure_local_config_ignored(local_path);
+    }
     return config;
 }
 

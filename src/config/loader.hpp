@@ -18,4 +18,11 @@ std::filesystem::path local_config_path(const std::filesystem::path& main_path);
 // config: {}" or "Failed to parse local config YAML", each with its cause.
 Config load_config(const std::filesystem::path& main_path);
 
+// Whether loading may add the local file to `.gitignore`: a dry run and a run that checks
+// its destinations first change nothing before they know more.
+enum class LocalFileUpkeep { now, later };
+Config load_config(const std::filesystem::path& main_path, LocalFileUpkeep upkeep);
+// The `.gitignore` upkeep that `load_config` skipped with `LocalFileUpkeep::later`.
+void keep_local_config_ignored(const std::filesystem::path& main_path);
+
 }  // namespace trovela

@@ -5,10 +5,15 @@
 
 #include <cstddef>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/net/http_client.hpp"
 #include "core/net/redact.hpp"
+#include "core/terminal/console.hpp"
+#include "discord/message_limits.hpp"
+#include "discord/rate_limit.hpp"
 #include "discord/webhook_reply.hpp"
 
 namespace trovela {
@@ -18,6 +23,7 @@ namespace {
 // Discord answers a post with no body, or with the message echoed back (a few KiB), or with
 // a short JSON error; anything near this size is not Discord.
 constexpr std::size_t kWebhookMaxReplySize = std::size_t{1} << 20;
+constexpr int kTooManyRequests = 429;
 
 void post(http::HttpTransport& transport, const std::string& url, const std::string& body)
 {
@@ -26,24 +32,52 @@ void post(http::HttpTransport& transport, const std::string& url, const std::str
     request.shown_url = shown_url;
     request.redact = webhook_secrets(url);
     request.max_body_size = kWebhookMaxReplySize;
-    const http::Response response =
-        with_context(fmt::format("Failed to send Discord webhook to {}", shown_url),
-                     [&] { return transport.send(request); });
-    if (std::optional<std::string> failure = webhook_failure(response, url)) {
-        throw Error("Discord webhook returned error status", std::move(*failure));
+    for (unsigned attempt = 1;; ++attempt) {
+        const http::Response response =
+            with_context(fmt::format("Failed to send Discord webhook to {}", shown_url),
+                         [&] { return transport.send(request); });
+        if (response.status == kTooManyRequests && attempt < kMaxWebhookAttempts) {
+            // A wait Discord names beyond the limit, or not as a number, is not waited out:
+            // the answer then fails like any other error status.
+            if (const auto wait = webhook_retry_wait(response)) {
+                console::err_line("⏳ Discord rate limited, waiting {} before retry ({}/{})",
+                                  wait_text(*wait), attempt, kMaxWebhookAttempts);
+                std::this_thread::sleep_for(*wait);
+                continue;
+            }
+        }
+        if (std::optional<std::string> failure = webhook_failure(response, url)) {
+            throw Error("Discord webhook returned error status", std::move(*failure));
+        }
+        return;
     }
 }
 
 }  // namespace
 
+std::vector<std::string> notification_bodies(const DiscordConfig& discord,
+                                             const ReleaseFacts& facts,
+                                             std::chrono::system_clock::time_point now)
+{
+    std::vector<std::string> bodies;
+    for (const WebhookPayload& message :
+         split_to_discord_limits(release_message(discord, facts, now), facts.results.size())) {
+        bodies.push_back(payload_json(message));
+    }
+    return bodies;
+}
+
 void send_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts)
 {
     http::CurlTransport transport =
         with_context("Failed to create HTTP client", [] { return http::CurlTransport(); });
-    const std::string body =
-        payload_json(release_message(discord, facts, std::chrono::system_clock::now()));
+    const std::vector<std::string> bodies =
+        notification_bodies(discord, facts, std::chrono::system_clock::now());
     for (const std::string& url : discord.webhooks) {
-        if (!url.empty()) {
+        if (url.empty()) {
+            continue;
+        }
+        for (const std::string& body : bodies) {
             post(transport, url, body);
         }
     }

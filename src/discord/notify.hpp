@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "discord/release_message.hpp"
 
 namespace trovela {
 
@@ -22,5 +23,15 @@ void remember_notified_commit(const Config& config);
 // upload results given as JSON text in `results_json` (none: no result fields).
 void run_notify(const Config& config, const std::string& flavor,
                 const std::optional<std::string>& results_json);
+
+// `trovela notify --dry-run`: what `run_notify` would post, nothing sent and no commit
+// recorded; fails where `run_notify` fails before posting.
+void preview_notify(const Config& config, const std::string& flavor,
+                    const std::optional<std::string>& results_json);
+
+// The facts announced for `flavor` at `version` with `results`, the commits included when
+// the configuration asks for them.
+ReleaseFacts release_facts(const Config& config, const std::string& flavor, const Version& version,
+                           std::vector<UploadResult> results);
 
 }  // namespace trovela

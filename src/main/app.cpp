@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/terminal/interrupt.hpp"
 #include "core/text/terminal_safe.hpp"
+#include "main/release_recorder.hpp"
 
 namespace trovela {
 
@@ -66,6 +67,10 @@ int run_main(const std::vector<std::string>& args)
             return interrupt::exit_status();  // the failure came from the interruption
         }
         print_error_report(error);
+        // What a release did before it failed, and how to finish it, closes the report.
+        if (const auto* unfinished = dynamic_cast<const UnfinishedRelease*>(&error)) {
+            std::fputs(terminal_safe_text(unfinished->note() + "\n").c_str(), stderr);
+        }
     } catch (const std::exception& error) {
         // A library's own exception that no layer turned into a chain.
         std::fflush(stdout);

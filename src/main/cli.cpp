@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "main/safety_flags.hpp"
+
 namespace trovela {
 
 namespace {
@@ -159,11 +161,16 @@ const CLI::App& active_app(const CLI::App& app)
     return parsed.empty() ? app : *parsed.front();
 }
 
-int report_usage_error(const CLI::App& app, const CLI::ParseError& error)
+int report_usage_error(const CLI::App& app, std::string_view message)
 {
     std::cerr << fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n",
-                             error.what(), usage_of(active_app(app)));
+                             message, usage_of(active_app(app)));
     return kUsageStatus;
+}
+
+int report_usage_error(const CLI::App& app, const CLI::ParseError& error)
+{
+    return report_usage_error(app, error.what());
 }
 
 // `trovela help [COMMAND...]`: the help of the program, or of the subcommand named.
@@ -220,13 +227,16 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     const BoundCommand* chosen = line.chosen();
     if (chosen == nullptr) {
         cli.options = cli.program;
-        return cli;
+    } else {
+        cli.options = chosen->values();
+        if (chosen->command->run == nullptr) {
+            return print_help_topic(line.app, cli.options.texts("COMMAND"));
+        }
+        cli.command = chosen->command;
     }
-    cli.options = chosen->values();
-    if (chosen->command->run == nullptr) {
-        return print_help_topic(line.app, cli.options.texts("COMMAND"));
+    if (const auto refusal = carry_safety_flags(cli)) {
+        return report_usage_error(line.app, *refusal);
     }
-    cli.command = chosen->command;
     return cli;
 }
 

@@ -41,4 +41,13 @@ void run_notify_command(const Config& config, const NotifyCommand& command)
     run_notify(config, command.flavor, results);
 }
 
+void preview_notify_command(const Config& config, const NotifyCommand& command)
+{
+    std::optional<std::string> results;
+    if (command.results) {
+        results = results_text(*command.results);
+    }
+    preview_notify(config, command.flavor, results);
+}
+
 }  // namespace trovela

@@ -11,6 +11,7 @@
 #include "main/cli.hpp"
 #include "main/commands.hpp"
 #include "main/error_hints.hpp"
+#include "main/release_start.hpp"
 
 namespace trovela {
 
@@ -39,12 +40,12 @@ constexpr const char* kMenuTerminalHint =
 // The configuration for the flavor shortcut. When it cannot be loaded and the word looks
 // like a mistyped command, that is more likely the user's trouble (`trovela inti` in a
 // folder without a configuration), so the error suggests the command.
-Config load_shortcut_config(const Invocation& invocation, const std::string& word)
+Config load_shortcut_config(const Invocation& invocation, const RunRequest& request)
 {
     try {
-        return invocation.load_config();
+        return load_release_config(invocation, invocation.program);
     } catch (const Error& error) {
-        const auto hint = nearest_suggestion(word, subcommand_suggestions());
+        const auto hint = nearest_suggestion(request.flavor, subcommand_suggestions());
         if (!hint) {
             throw;
         }
@@ -54,11 +55,14 @@ Config load_shortcut_config(const Invocation& invocation, const std::string& wor
 
 void run_flavor_shortcut(const Invocation& invocation, const std::string& flavor)
 {
-    const Config config = load_shortcut_config(invocation, flavor);
+    RunRequest request = pipeline_request(flavor, invocation.program, invocation.verbose());
+    request.resume_command = resume_command_line(invocation, flavor, true);
+    const Config config = load_shortcut_config(invocation, request);
     if (find_flavor(config, flavor) == nullptr) {
         unknown_flavor(config, flavor);
     }
-    run_pipeline(config, pipeline_request(flavor, invocation.program, invocation.verbose()));
+    check_before_release(invocation, invocation.program, config, request);
+    run_pipeline(config, request);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "main/commands.hpp"
 #include "main/completion_script.hpp"
+#include "main/dry_run.hpp"
 #include "stowline/version_sync.hpp"
 #include "version/bump.hpp"
 
@@ -51,6 +52,14 @@ const Command kProgram = {
         flag("-s,--sftp",
              "Force SFTP upload (skip Stowline even if configured; used with flavor shortcut)"),
         value("--results-file", "FILE", kResultsFileShortcutHelp).completing(Completes::file),
+        flag("--dry-run",
+             "Show what the release would do; change nothing (used with flavor shortcut)"),
+        flag("--check",
+             "Log in to the upload target and webhooks first; stop before the bump if one fails "
+             "(used with flavor shortcut)"),
+        flag("--resume",
+             "Finish the last release of the flavor after a failure (no second bump; "
+             "build and upload only what is missing; used with flavor shortcut)"),
     },
     run_program_command,
 };
@@ -64,18 +73,34 @@ const Command kCommands[] = {
                 .with_default(kDefaultBumpRequest)
                 .with_choices(kBumpTypeNames),
             flag("-m,--commit", "Auto-commit the version bump (if git config enabled)"),
+            flag("--dry-run",
+                 "Show the new version and the files it would rewrite; change nothing"),
         },
         [](const Invocation& in) {
+            if (in.starts_dry_run()) {
+                (void)preview_bump(in.options.text("type"), in.load_config_for_dry_run(),
+                                   in.options.flag("commit"));
+                return;
+            }
             run_bump(in.options.text("type"), in.load_config(), in.options.flag("commit"));
         },
     },
     {
         "build",
         "Run build commands for a flavor",
-        {value("-f,--flavor", "FLAVOR", "Flavor to build")
-             .as_required()
-             .completing(Completes::flavor)},
-        [](const Invocation& in) { run_build(in.load_config(), in.options.text("flavor")); },
+        {
+            value("-f,--flavor", "FLAVOR", "Flavor to build")
+                .as_required()
+                .completing(Completes::flavor),
+            flag("--dry-run", "Show the build commands; run none"),
+        },
+        [](const Invocation& in) {
+            if (in.starts_dry_run()) {
+                preview_build(in.load_config_for_dry_run(), in.options.text("flavor"));
+                return;
+            }
+            run_build(in.load_config(), in.options.text("flavor"));
+        },
     },
     {
         "upload",
@@ -88,12 +113,17 @@ const Command kCommands[] = {
             value("-l,--changelog", "CHANGELOG", "Changelog/release notes"),
             flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
             value("--results-file", "FILE", kResultsFileHelp).completing(Completes::file),
+            flag("--dry-run", "Show each file and where it would go; send nothing"),
         },
         [](const Invocation& in) {
             const UploadCommand upload{
                 in.options.text("flavor"), in.options.optional_text("channel"),
                 in.options.optional_text("changelog"), in.options.flag("sftp"),
                 in.options.optional_text("results-file")};
+            if (in.starts_dry_run()) {
+                preview_upload_command(in.load_config_for_dry_run(), upload, in.verbose());
+                return;
+            }
             run_upload_command(in.load_config(), upload, in.verbose());
         },
     },
@@ -107,10 +137,15 @@ const Command kCommands[] = {
             value("-r,--results", "RESULTS",
                   "Upload results (JSON format, typically piped from upload command): the JSON "
                   "text, - to read it from standard input, or @FILE to read it from a file"),
+            flag("--dry-run", "Print each message as it would be posted; post nothing"),
         },
         [](const Invocation& in) {
             const NotifyCommand notify{in.options.text("flavor"),
                                        in.options.optional_text("results")};
+            if (in.starts_dry_run()) {
+                preview_notify_command(in.load_config_for_dry_run(), notify);
+                return;
+            }
             run_notify_command(in.load_config(), notify);
         },
     },
@@ -132,6 +167,13 @@ const Command kCommands[] = {
             flag("-N,--no-notify", "Skip Discord notification"),
             flag("-s,--sftp", "Force SFTP upload (skip Stowline even if configured)"),
             value("--results-file", "FILE", kResultsFileHelp).completing(Completes::file),
+            flag("--dry-run", "Show what each step would do; change nothing"),
+            flag("--check",
+                 "Log in to the upload target and webhooks first; stop before the bump if one "
+                 "fails"),
+            flag("--resume",
+                 "Finish the last release of the flavor after a failure (no second bump; "
+                 "build and upload only what is missing)"),
         },
         run_run_command,
     },
@@ -158,8 +200,11 @@ const Command kCommands[] = {
     {
         "validate",
         "Validate config file",
-        {},
-        [](const Invocation& in) { run_validate_command(in.load_config()); },
+        {flag("--connect",
+              "Also log in to each upload destination and webhook, writing nothing there")},
+        [](const Invocation& in) {
+            run_validate_command(in.load_config(), in.options.flag("connect"));
+        },
     },
     {
         "sync",
@@ -172,11 +217,13 @@ const Command kCommands[] = {
                  "Do not bump the build number after syncing: take the remote version only when "
                  "it is ahead, and change nothing otherwise")
                 .excluding("--bump"),
+            flag("--dry-run", "Ask the server, show the version it would set; write nothing"),
         },
         [](const Invocation& in) {
-            const Config config = in.load_config();
+            const bool dry_run = in.starts_dry_run();
+            const Config config = dry_run ? in.load_config_for_dry_run() : in.load_config();
             sync_version(config, SyncRequest{in.options.optional_text("channel"),
-                                             !in.options.flag("no-bump"), in.verbose()});
+                                             !in.options.flag("no-bump"), in.verbose(), dry_run});
         },
     },
     {
@@ -298,13 +345,32 @@ bool Invocation::verbose() const
 
 Config Invocation::load_config() const
 {
-    return load_command_config(config_path());
+    return load_config(LocalFileUpkeep::now);
 }
 
-Config load_command_config(const std::string& config_path)
+Config Invocation::load_config(LocalFileUpkeep upkeep) const
+{
+    return load_command_config(config_path(), upkeep);
+}
+
+bool Invocation::starts_dry_run() const
+{
+    const bool dry_run = options.flag("dry-run");
+    if (dry_run) {
+        announce_dry_run();
+    }
+    return dry_run;
+}
+
+Config Invocation::load_config_for_dry_run() const
+{
+    return load_config(LocalFileUpkeep::later);
+}
+
+Config load_command_config(const std::string& config_path, LocalFileUpkeep upkeep)
 {
     return with_context(fmt::format("Failed to load config from {}", config_path),
-                        [&] { return load_config(config_path); });
+                        [&] { return load_config(config_path, upkeep); });
 }
 
 const Command& program_command()

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/config.hpp"
+#include "config/loader.hpp"
 #include "main/option_values.hpp"
 
 namespace trovela {
@@ -69,6 +70,12 @@ struct Invocation {
     // The configuration at config_path(); a failure is wrapped in "Failed to load config
     // from {path}".
     [[nodiscard]] Config load_config() const;
+    [[nodiscard]] Config load_config(LocalFileUpkeep upkeep) const;
+    // For the commands with --dry-run: whether it is given, and if so its notice is printed,
+    // the first line of the dry run.
+    [[nodiscard]] bool starts_dry_run() const;
+    // The configuration as a dry run loads it: `.gitignore` left alone.
+    [[nodiscard]] Config load_config_for_dry_run() const;
 };
 
 // Every command answers -h,--help; all but `help` answer -V,--version too.

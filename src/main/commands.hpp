@@ -26,10 +26,13 @@ struct NotifyCommand {
 
 // The configuration the commands work on; a failure is wrapped in "Failed to load config
 // from {path}".
-Config load_command_config(const std::string& config_path);
+Config load_command_config(const std::string& config_path,
+                           LocalFileUpkeep upkeep = LocalFileUpkeep::now);
 
 void run_upload_command(const Config& config, const UploadCommand& command, bool verbose);
 void run_notify_command(const Config& config, const NotifyCommand& command);
+// `notify --dry-run`: each message as it would be posted, nothing sent.
+void preview_notify_command(const Config& config, const NotifyCommand& command);
 // Prints the current version of the project of type `project_type`, alone on its line.
 void show_version(const std::string& project_type);
 // Prints the flavors in the order of the configuration; cannot fail.
@@ -41,13 +44,19 @@ void print_flavor_names(const Invocation& invocation);
 void print_completion_script(const std::string& shell);
 // `schema`: the JSON Schema of the main file, or of the local file with `local`.
 void print_config_schema(bool local);
-void run_validate_command(const Config& config);
+// With `connect`, logs in to every configured destination after the offline checks.
+void run_validate_command(const Config& config, bool connect = false);
 // Started without arguments: the menu, or the wizard when there is no configuration.
 void run_menu_command(const std::string& config_path);
 
 // The pipeline's request from the options that `run` and the flavor shortcut share (the
 // shortcut has no changelog).
 RunRequest pipeline_request(std::string flavor, const OptionValues& options, bool verbose);
+
+// The command that finishes a failed release of `flavor` started by `invocation`: the
+// flavor shortcut's form when `shortcut`, else `run`'s, with the same -C and -c.
+std::string resume_command_line(const Invocation& invocation, const std::string& flavor,
+                                bool shortcut);
 
 // The handlers of the table that do more than call one function.
 void run_run_command(const Invocation& invocation);

@@ -9,7 +9,10 @@
 #include "core/terminal/console.hpp"
 #include "discord/notification.hpp"
 #include "discord/notify.hpp"
+#include "main/dry_run.hpp"
 #include "main/release_outputs.hpp"
+#include "main/release_recorder.hpp"
+#include "main/resume.hpp"
 #include "upload/failed_uploads.hpp"
 #include "version/bump.hpp"
 #include "version/project_type.hpp"
@@ -27,6 +30,40 @@ Version bump_step(const Config& config, const RunRequest& request)
     return read_builtin_version(config.project.type);
 }
 
+// Bump, build, upload, notify, with the journal written after each.
+void release_steps(const Config& config, const RunRequest& request)
+{
+    ReleaseRecorder recorder(config, request);
+    recorder.run_steps([&] {
+        const Version version = bump_step(config, request);
+        recorder.begin(version, !request.no_bump);
+        if (!request.no_build) {
+            run_build(config, request.flavor);
+            recorder.build_finished();
+        }
+        std::vector<UploadResult> results;
+        if (!request.no_upload && (config.upload || config.stowline)) {
+            const std::vector<std::string> found = find_upload_artifacts(config, request, version);
+            recorder.artifacts_found(found);
+            results = upload_found_artifacts(config, request, version, found);
+            recorder.uploaded(results);
+        }
+        ReleaseOutputs outputs({config.project.name, request.flavor, version_text(version), results},
+                               request.results_file, GithubOutputs::yes);
+        if (notifies(config, request)) {
+            notify_step(config, request, version, results);
+            recorder.notified(results);
+            outputs.mark_notified();
+        }
+        // The failed files were announced with the others; the release is still incomplete.
+        outputs.publish();
+        check_every_artifact_uploaded(results);
+        recorder.completed();
+    });
+}
+
+}  // namespace
+
 bool notifies(const Config& config, const RunRequest& request)
 {
     return !request.no_notify && config.discord && !config.discord->webhooks.empty();
@@ -35,20 +72,13 @@ bool notifies(const Config& config, const RunRequest& request)
 void notify_step(const Config& config, const RunRequest& request, const Version& version,
                  const std::vector<UploadResult>& results)
 {
-    ReleaseFacts facts;
-    facts.project_name = config.project.name;
-    facts.version = version;
-    facts.flavor = request.flavor;
-    facts.results = results;
-    facts.commits = commits_to_announce(config);
+    const ReleaseFacts facts = release_facts(config, request.flavor, version, results);
 
     console::out_line("{} Sending notification...", console::arrow());
     send_release_notification(*config.discord, facts);
     remember_notified_commit(config);
     console::out_line("  {} Notification sent!", console::check());
 }
-
-}  // namespace
 
 void run_pipeline(const Config& config, const RunRequest& request)
 {
@@ -57,24 +87,16 @@ void run_pipeline(const Config& config, const RunRequest& request)
     console::out_line("{}", console::banner(fmt::format("trovela • {} • {}", config.project.name,
                                                         request.flavor)));
     console::out_line("");
+    if (request.dry_run) {
+        run_dry_pipeline(config, request);
+        return;
+    }
 
-    const Version version = bump_step(config, request);
-    if (!request.no_build) {
-        run_build(config, request.flavor);
+    if (request.resume) {
+        resume_steps(config, request);
+    } else {
+        release_steps(config, request);
     }
-    std::vector<UploadResult> results;
-    if (!request.no_upload && (config.upload || config.stowline)) {
-        results = run_upload_step(config, request, version);
-    }
-    ReleaseOutputs outputs({config.project.name, request.flavor, version_text(version), results},
-                           request.results_file, GithubOutputs::yes);
-    if (notifies(config, request)) {
-        notify_step(config, request, version, results);
-        outputs.mark_notified();
-    }
-    // The failed files were announced with the others; the release is still incomplete.
-    outputs.publish();
-    check_every_artifact_uploaded(results);
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     console::out_line("");

@@ -27,6 +27,13 @@ struct RunRequest {
     bool verbose = false;
     // Where the release record goes once the upload step is over (--results-file).
     std::optional<std::string> results_file;
+    // Show each step instead of doing it (dry_run.hpp).
+    bool dry_run = false;
+    // Finish the last release of the flavor instead of starting one (the step options are
+    // then those the release was started with).
+    bool resume = false;
+    // The command line that finishes this release, as a failed release shows it.
+    std::string resume_command;
 };
 
 // Runs the steps in order and prints the banner, each step's lines and the completion line.
@@ -43,5 +50,18 @@ void run_pipeline(const Config& config, const RunRequest& request);
 // step. Returns one result per file.
 std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest& request,
                                           const Version& version);
+// The upload step in two halves: the artifacts it would send (listed in verbose mode, "No
+// files found" warned about), then sending them (nothing when `found` is empty).
+std::vector<std::string> find_upload_artifacts(const Config& config, const RunRequest& request,
+                                               const Version& version);
+std::vector<UploadResult> upload_found_artifacts(const Config& config, const RunRequest& request,
+                                                 const Version& version,
+                                                 const std::vector<std::string>& found);
+
+// Whether the notify step runs: not skipped, and a `discord` section with webhooks.
+bool notifies(const Config& config, const RunRequest& request);
+// The notify step: announces `version` with `results` and records the notified commit.
+void notify_step(const Config& config, const RunRequest& request, const Version& version,
+                 const std::vector<UploadResult>& results);
 
 }  // namespace trovela

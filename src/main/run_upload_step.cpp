@@ -9,14 +9,23 @@
 
 namespace trovela {
 
-std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest& request,
-                                          const Version& version)
+std::vector<std::string> find_upload_artifacts(const Config& config, const RunRequest& request,
+                                               const Version& version)
 {
     const FlavorConfig& flavor = configured_flavor(config, request.flavor);
-    const std::vector<std::string> found =
+    std::vector<std::string> found =
         find_flavor_artifacts(flavor, request.flavor, version, request.verbose);
     if (found.empty()) {
         console::out_line("  {} No files found", console::warning_sign());
+    }
+    return found;
+}
+
+std::vector<UploadResult> upload_found_artifacts(const Config& config, const RunRequest& request,
+                                                 const Version& version,
+                                                 const std::vector<std::string>& found)
+{
+    if (found.empty()) {
         return {};
     }
     const std::vector<UploadMapping> mappings =
@@ -35,6 +44,13 @@ std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest
     }
     report_upload_results(results, false);
     return results;
+}
+
+std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest& request,
+                                          const Version& version)
+{
+    return upload_found_artifacts(config, request, version,
+                                  find_upload_artifacts(config, request, version));
 }
 
 }  // namespace trovela

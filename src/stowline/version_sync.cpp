@@ -54,6 +54,25 @@ void print_change(std::string_view what, const Version& from, const Version& to)
                       console::dimmed(version_text(from)), console::bold_yellow(version_text(to)));
 }
 
+// Writes `to` and reports the change as `what`; a dry run lists the files instead.
+void change_version(const VersionStore& store, const SyncRequest& request, std::string_view what,
+                    const Version& from, const Version& to)
+{
+    if (!request.dry_run) {
+        store.write(to);
+        print_change(what, from, to);
+        return;
+    }
+    const std::vector<PlannedEdit> edits = store.plan_write(to);
+    const std::string done = what == "Synced" ? "synced" : "bumped";
+    console::out_line("  {} Would be {}: {} → {}", console::bullet(), done,
+                      console::dimmed(version_text(from)), console::bold_yellow(version_text(to)));
+    for (const PlannedEdit& edit : edits) {
+        console::out_line("  {} Would rewrite: {}", console::bullet(),
+                          terminal_safe_line(edit.path));
+    }
+}
+
 }  // namespace
 
 bool remote_is_ahead(const Version& local, const Version& remote)
@@ -87,9 +106,7 @@ void sync_version(const Config& config, const SyncRequest& request, const TypeFo
         console::out_line("  {} No remote releases found", console::warning_sign());
         if (request.bump) {
             const Version local = store.read();
-            const Version bumped = build_bump(local);
-            store.write(bumped);
-            print_change("Bumped", local, bumped);
+            change_version(store, request, "Bumped", local, build_bump(local));
         }
         return;
     }
@@ -103,15 +120,11 @@ void sync_version(const Config& config, const SyncRequest& request, const TypeFo
                       console::dimmed(version_text(local)));
 
     if (remote_is_ahead(local, remote)) {
-        const Version synced = request.bump ? build_bump(remote) : remote;
-        store.write(synced);
-        print_change("Synced", local, synced);
+        change_version(store, request, "Synced", local, request.bump ? build_bump(remote) : remote);
     } else if (!request.bump) {
         console::out_line("  {} Local version is up to date", console::check_bold());
     } else {
-        const Version bumped = build_bump(local);
-        store.write(bumped);
-        print_change("Bumped", local, bumped);
+        change_version(store, request, "Bumped", local, build_bump(local));
     }
 }
 

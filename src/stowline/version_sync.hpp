@@ -15,6 +15,9 @@ struct SyncRequest {
     std::optional<std::string> channel;  // else the configured channel
     bool bump = true;                    // raise the build number after syncing
     bool verbose = false;
+    // Only show what would change: the query is still made (it changes nothing), no file is
+    // written.
+    bool dry_run = false;
 };
 
 // True when the server's release is ahead of the local version: it has a build number and

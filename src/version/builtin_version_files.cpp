@@ -107,11 +107,18 @@ Version read_cargo_version(const fs::path& path)
     return find_cargo_version(path).version;
 }
 
+PlannedEdit cargo_version_edit(const fs::path& path, const FoundVersion& found,
+                               const Version& new_version)
+{
+    return PlannedEdit{
+        path.string(),
+        replace_range(found.text, found.offset, found.length, semver_text(new_version)),
+        fmt::format("Failed to write updated Cargo.toml to {}", path.string())};
+}
+
 void set_cargo_version(const fs::path& path, const FoundVersion& found, const Version& new_version)
 {
-    write_text_or_fail(
-        path, replace_range(found.text, found.offset, found.length, semver_text(new_version)),
-        fmt::format("Failed to write updated Cargo.toml to {}", path.string()));
+    write_planned_edit(cargo_version_edit(path, found, new_version));
 }
 
 FoundVersion read_pubspec_version(const fs::path& path)
@@ -139,12 +146,19 @@ FoundVersion read_pubspec_version(const fs::path& path)
     throw Error("Could not find version in pubspec.yaml. Expected format: version: X.Y.Z+B");
 }
 
+PlannedEdit pubspec_version_edit(const fs::path& path, const FoundVersion& found,
+                                 const Version& new_version)
+{
+    return PlannedEdit{
+        path.string(),
+        replace_range(found.text, found.offset, found.length, version_text(new_version)),
+        fmt::format("Failed to write updated pubspec.yaml to {}", path.string())};
+}
+
 void write_pubspec_version(const fs::path& path, const FoundVersion& found,
                            const Version& new_version)
 {
-    write_text_or_fail(
-        path, replace_range(found.text, found.offset, found.length, version_text(new_version)),
-        fmt::format("Failed to write updated pubspec.yaml to {}", path.string()));
+    write_planned_edit(pubspec_version_edit(path, found, new_version));
 }
 
 void set_pubspec_version(const fs::path& path, const Version& new_version)

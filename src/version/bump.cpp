@@ -1,6 +1,8 @@
 // The bump step.
 #include "version/bump.hpp"
 
+#include <fmt/format.h>
+
 #include "core/git/git.hpp"
 #include "core/terminal/console.hpp"
 #include "core/text/text.hpp"
@@ -9,10 +11,6 @@
 
 namespace trovela {
 
-namespace {
-
-// The repository to commit the bump to, when a commit is asked for, git is enabled and the
-// folder lies in a repository.
 std::optional<GitRepository> commit_repository(const Config& config, bool commit)
 {
     if (!commit || !config.git || !config.git->enabled) {
@@ -21,7 +19,16 @@ std::optional<GitRepository> commit_repository(const Config& config, bool commit
     return find_git_repository(".");
 }
 
-}  // namespace
+std::string bump_commit_message(const Config& config, const Version& new_version)
+{
+    return replace_all(config.git->bump_commit_message, "{version}", version_text(new_version));
+}
+
+std::string version_change_text(const BumpPlan& plan)
+{
+    return fmt::format("{} → {}", console::dimmed(version_text(plan.old_version)),
+                       console::bold_yellow(version_text(plan.new_version)));
+}
 
 void run_bump(std::string_view bump_type_text, const Config& config, bool commit,
               const TypeFolders& folders)
@@ -33,16 +40,13 @@ void run_bump(std::string_view bump_type_text, const Config& config, bool commit
     print_bump_warnings(plan);
     write_bump_plan(plan);
 
-    console::out_line("  {} {} → {}", console::check_bold(),
-                      console::dimmed(version_text(plan.old_version)),
-                      console::bold_yellow(version_text(plan.new_version)));
+    console::out_line("  {} {}", console::check_bold(), version_change_text(plan));
 
     const std::optional<GitRepository> repository = commit_repository(config, commit);
     if (!repository) {
         return;
     }
-    const std::string message =
-        replace_all(config.git->bump_commit_message, "{version}", version_text(plan.new_version));
+    const std::string message = bump_commit_message(config, plan.new_version);
     std::vector<std::filesystem::path> files;
     for (const PlannedEdit& edit : plan.edits) {
         files.emplace_back(edit.path);

@@ -19,11 +19,7 @@ BumpPlan plan_by_definition(const ProjectType& type, BumpType bump_type)
         type.version_format && type.version_format->build_always_increments;
     const Version next = apply_bump(found.version, bump_type, always_increments);
     check_secondary_patterns(type);
-    PlannedEdits edits;
-    PlannedEdit main = plan_primary_version(primary, found, next);
-    edits.plan(main.path, found.text, std::move(main.text), std::move(main.failure_message));
-    plan_secondary_files(type, next, edits);
-    return {found.version, next, edits.take(), {}};
+    return {found.version, next, plan_definition_files(type, found, next), {}};
 }
 
 BumpPlan plan_cargo(std::string_view type_name, BumpType bump_type)
@@ -54,10 +50,7 @@ BumpPlan plan_pubspec(std::string_view type_name, BumpType bump_type)
     const std::string file(builtin_version_file(type_name));
     const FoundVersion found = read_pubspec_version(file);
     BumpPlan plan{found.version, apply_bump(found.version, bump_type, false), {}, {}};
-    plan.edits.push_back(
-        {file,
-         replace_range(found.text, found.offset, found.length, version_text(plan.new_version)),
-         fmt::format("Failed to write updated pubspec.yaml to {}", file)});
+    plan.edits.push_back(pubspec_version_edit(file, found, plan.new_version));
     return plan;
 }
 
@@ -83,12 +76,7 @@ void print_bump_warnings(const BumpPlan& plan)
 
 void write_bump_plan(const BumpPlan& plan)
 {
-    for (size_t i = 0; i < plan.edits.size(); ++i) {
-        write_planned_edit(plan.edits[i]);
-        if (i > 0) {
-            print_updated(plan.edits[i].path);
-        }
-    }
+    write_planned_edits(plan.edits);
 }
 
 }  // namespace trovela

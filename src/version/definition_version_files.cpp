@@ -197,6 +197,18 @@ void plan_secondary_files(const ProjectType& type, const Version& new_version, P
     }
 }
 
+std::vector<PlannedEdit> plan_definition_files(const ProjectType& type,
+                                               const FoundVersion& primary_found,
+                                               const Version& new_version)
+{
+    PlannedEdits edits;
+    PlannedEdit main = plan_primary_version(primary_version_file(type), primary_found, new_version);
+    edits.plan(main.path, primary_found.text, std::move(main.text),
+               std::move(main.failure_message));
+    plan_secondary_files(type, new_version, edits);
+    return edits.take();
+}
+
 void update_secondary_files(const ProjectType& type, const Version& new_version)
 {
     PlannedEdits edits;

@@ -86,6 +86,16 @@ void write_planned_edit(const PlannedEdit& edit)
     write_text_or_fail(edit.path, edit.text, edit.failure_message);
 }
 
+void write_planned_edits(const std::vector<PlannedEdit>& edits)
+{
+    for (size_t i = 0; i < edits.size(); ++i) {
+        write_planned_edit(edits[i]);
+        if (i > 0) {
+            print_updated(edits[i].path);
+        }
+    }
+}
+
 void write_text_or_fail(const std::filesystem::path& path, std::string_view text,
                         const std::string& failure_message)
 {

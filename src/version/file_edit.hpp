@@ -55,6 +55,9 @@ private:
 
 // Writes the planned text atomically; a failure becomes Error(failure message, system text).
 void write_planned_edit(const PlannedEdit& edit);
+// Writes the edits in order, printing "  ✓ Updated: PATH" for each but the first (the main
+// version file, whose change is shown as a version change). The first failure ends the writing.
+void write_planned_edits(const std::vector<PlannedEdit>& edits);
 
 // Replaces the file atomically; a failure becomes Error(`failure_message`, system text).
 void write_text_or_fail(const std::filesystem::path& path, std::string_view text,

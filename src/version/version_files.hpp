@@ -29,6 +29,10 @@ struct FoundVersion {
 // [package] table, else of the [workspace.package] table; other tables never count.
 FoundVersion find_cargo_version(const std::filesystem::path& path);
 Version read_cargo_version(const std::filesystem::path& path);
+// The file with `new_version` (X.Y.Z) where `found` says the version stands; the version
+// line alone (a bump also plans the workspace around it).
+PlannedEdit cargo_version_edit(const std::filesystem::path& path, const FoundVersion& found,
+                               const Version& new_version);
 // Puts `new_version` (X.Y.Z) where `found` says the version stands, and writes the file.
 void set_cargo_version(const std::filesystem::path& path, const FoundVersion& found,
                        const Version& new_version);
@@ -37,6 +41,9 @@ void set_cargo_version(const std::filesystem::path& path, const FoundVersion& fo
 // else the first such key anywhere in the text. A version without a build number is not
 // found.
 FoundVersion read_pubspec_version(const std::filesystem::path& path);
+// The file with `new_version` (full form) where `found` says the version stands.
+PlannedEdit pubspec_version_edit(const std::filesystem::path& path, const FoundVersion& found,
+                                 const Version& new_version);
 // Puts `new_version` (full form) where `found` says the version stands, and writes the file.
 void write_pubspec_version(const std::filesystem::path& path, const FoundVersion& found,
                            const Version& new_version);
@@ -72,6 +79,12 @@ void check_secondary_patterns(const ProjectType& type);
 // Adds to `edits` the rewrite of each secondary file of the definition that exists and
 // matches its read pattern (working on the planned text of a file already in `edits`).
 void plan_secondary_files(const ProjectType& type, const Version& new_version, PlannedEdits& edits);
+// The rewrites of a definition's files: the primary file, whose text and old version are
+// `primary_found`, then its secondary files (a file named twice is rewritten once, with both
+// changes).
+std::vector<PlannedEdit> plan_definition_files(const ProjectType& type,
+                                               const FoundVersion& primary_found,
+                                               const Version& new_version);
 // Plans the secondary files, then writes them, printing an "Updated" line per changed file.
 // A read or pattern failure leaves every file as it was.
 void update_secondary_files(const ProjectType& type, const Version& new_version);

@@ -22,18 +22,23 @@ Version VersionStore::read() const
 
 void VersionStore::write(const Version& new_version) const
 {
+    write_planned_edits(plan_write(new_version));
+}
+
+std::vector<PlannedEdit> VersionStore::plan_write(const Version& new_version) const
+{
     if (m_definition) {
         check_secondary_patterns(*m_definition);
-        set_primary_version(*m_definition, new_version);
-        update_secondary_files(*m_definition, new_version);
-        return;
+        const VersionFile& primary = primary_version_file(*m_definition);
+        return plan_definition_files(*m_definition,
+                                     read_version_with_pattern(*primary.path, primary.read_pattern),
+                                     new_version);
     }
     const std::string file(builtin_version_file(m_type_name));
     if (builtin_version_kind(m_type_name) == "cargo") {
-        set_cargo_version(file, find_cargo_version(file), new_version);
-    } else {
-        set_pubspec_version(file, new_version);
+        return {cargo_version_edit(file, find_cargo_version(file), new_version)};
     }
+    return {pubspec_version_edit(file, read_pubspec_version(file), new_version)};
 }
 
 }  // namespace trovela

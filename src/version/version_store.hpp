@@ -3,7 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "version/file_edit.hpp"
 #include "version/project_type.hpp"
 #include "version/version.hpp"
 
@@ -21,6 +23,8 @@ public:
     // built-in file with the writer of its kind. Installer scripts are the bump's own business
     // and are left alone.
     void write(const Version& new_version) const;
+    // The rewrites `write` makes, without writing; throws what `write` would before writing.
+    [[nodiscard]] std::vector<PlannedEdit> plan_write(const Version& new_version) const;
 
 private:
     std::string m_type_name;

@@ -1,5 +1,6 @@
 #include "discord/notification.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,84 @@ TEST(SendReleaseNotification, StopsAtTheFirstFailureAndNeverShowsTheToken)
         EXPECT_EQ(now_called, c.called) << c.failing;
         seen = called.size();
     }
+}
+
+TEST(SendReleaseNotification, WaitsOutDiscordsRateLimitAndSendsAgain)
+{
+    WebhookSink sink;
+    sink.answer_next("team", {Reply::text(429, "", "").with_header("Retry-After", "0.02"),
+                              Reply::json(429, R"({"message":"You are being rate limited.",)"
+                                               R"("retry_after":0.015,"global":false})")
+                                  .with_header("Retry-After", "1")});
+    const std::string err = testing::captured_stderr(
+        [&] { send_release_notification(with_webhooks({sink.url("team")}), sample_facts()); });
+    EXPECT_EQ(err,
+              "⏳ Discord rate limited, waiting 0.02s before retry (1/5)\n"
+              "⏳ Discord rate limited, waiting 0.015s before retry (2/5)\n");
+    const std::vector<RecordedRequest> requests = sink.requests();
+    ASSERT_EQ(requests.size(), 3U);
+    EXPECT_EQ(requests[0].body, requests[2].body);
+}
+
+TEST(SendReleaseNotification, ARateLimitThatLastsOrNamesNoUsableWaitFailsWithItsStatus)
+{
+    const auto limited = [](const std::string& retry_after) {
+        return Reply::json(
+            429, R"({"message":"You are being rate limited.","retry_after":)" + retry_after + "}");
+    };
+    struct Case {
+        std::vector<Reply> replies;
+        std::size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {std::vector<Reply>(6, limited("0.001")), 5},  // five attempts, then the status
+        {{limited("-1")}, 1},
+        {{limited("\"soon\"")}, 1},
+        {{limited("60.5")}, 1},
+        {{limited("1e9")}, 1},
+        {{Reply::text(429, "", "").with_header("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT")}, 1},
+        {{Reply::text(429, "", "").with_header("Retry-After", "61")}, 1},
+    };
+    for (const Case& c : cases) {
+        WebhookSink sink;
+        sink.answer_next("team", c.replies);
+        const std::string failure = testing::failure_text([&] {
+            testing::captured_stderr([&] {
+                send_release_notification(with_webhooks({sink.url("team"), sink.url("next")}),
+                                          sample_facts());
+            });
+        });
+        EXPECT_THAT(failure, HasSubstr("Discord webhook returned error status | HTTP status 429 "
+                                       "Too Many Requests from " +
+                                       sink.masked_url("team")));
+        EXPECT_EQ(sink.called(), std::vector<std::string>(c.requests, "team"));
+    }
+}
+
+TEST(SendReleaseNotification, AReleaseTooLargeForOneMessageGoesOutInSeveralInOrder)
+{
+    const WebhookSink sink;
+    ReleaseFacts facts = sample_facts();
+    facts.results.clear();
+    for (int i = 0; i < 30; ++i) {
+        facts.results.push_back(UploadResult{"a.apk",
+                                             fmt::format("/srv/{}.apk", i),
+                                             std::nullopt,
+                                             fmt::format("abi{}", i),
+                                             true,
+                                             {}});
+    }
+    send_release_notification(with_webhooks({sink.url("a"), sink.url("b")}), facts);
+    EXPECT_EQ(sink.called(), (std::vector<std::string>{"a", "a", "b", "b"}));
+    const std::vector<std::string> first = sink.message_fields(0);
+    const std::vector<std::string> second = sink.message_fields(1);
+    ASSERT_EQ(first.size(), 25U);
+    EXPECT_EQ(first[0], "Version: 1.4.3+18");
+    EXPECT_EQ(first[24], "Upload (abi21): ✅ Uploaded to: /srv/21.apk");
+    ASSERT_EQ(second.size(), 8U);
+    EXPECT_EQ(second[0], "Upload (abi22): ✅ Uploaded to: /srv/22.apk");
+    EXPECT_EQ(sink.message_fields(2), first);
+    EXPECT_EQ(sink.message_fields(3), second);
 }
 
 }  // namespace

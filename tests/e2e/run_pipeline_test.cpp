@@ -158,7 +158,11 @@ TEST_F(RunPipeline, AFailedUploadIsAnnouncedAndThenFailsTheRun)
                                       "\n→ Sending notification...\n"
                                       "  ✓ Notification sent!\n"));
     EXPECT_THAT(result.out, ::testing::EndsWith("  ✓ Notification sent!\n"));
-    EXPECT_THAT(result.err, ::testing::EndsWith("\nError: Failed to upload 1 of 2 artifacts\n"));
+    EXPECT_THAT(result.err, ::testing::EndsWith(
+                                "\nError: Failed to upload 1 of 2 artifacts\n"
+                                "ℹ Release not finished: version 1.4.2+17 (not bumped), built, 1 "
+                                "of 2 uploaded, notified (without every file). Finish it with: "
+                                "trovela run -f prod --resume\n"));
     EXPECT_THAT(result.err, HasSubstr("[verbose] Found 2 files to upload:\n"
                                       "[verbose]   - out/app-arm64-v8a-prod-release.apk\n"
                                       "[verbose]   - out/app-x86_64-prod-release.apk\n"
@@ -189,7 +193,9 @@ TEST_F(RunPipeline, AFailedNotificationEndsTheRunAfterTheUploads)
     EXPECT_EQ(result.err,
               "Error: Discord webhook returned error status\n\nCaused by:\n    "
               "HTTP status 500 Internal Server Error from " +
-                  m_sink.masked_url("team") + "\n");
+                  m_sink.masked_url("team") +
+                  "\nℹ Release not finished: bumped to 1.4.2+18, built, 2 of 2 uploaded, not "
+                  "notified. Finish it with: trovela run -f prod --resume\n");
     EXPECT_EQ(m_server.stored_files().size(), 2U);
     EXPECT_EQ(m_project.read("pubspec.yaml"), "name: weather\nversion: 1.4.2+18\n");
     EXPECT_FALSE(m_project.exists(".trovela_cache"));
@@ -265,12 +271,17 @@ TEST_F(RunPipeline, UnknownFlavorFailsAfterTheBumpWasWritten)
     EXPECT_EQ(
         result.out,
         "\n  trovela • WeatherNow • ghost  \n\n→ Bumping version...\n  ✓ 1.4.2+17 → 1.4.2+18\n");
-    EXPECT_EQ(result.err, "Error: Flavor 'ghost' not found in config\n");
+    EXPECT_EQ(result.err,
+              "Error: Flavor 'ghost' not found in config\n"
+              "ℹ Release not finished: bumped to 1.4.2+18, build skipped, nothing uploaded, not "
+              "notified. Finish it with: trovela run -f ghost --resume\n");
     EXPECT_EQ(m_project.read("pubspec.yaml"), "name: weather\nversion: 1.4.2+18\n");
 
     result = run({"run", "-f", "ghost"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Error: Flavor 'ghost' not found in config\n");
+    EXPECT_THAT(result.err, ::testing::StartsWith("Error: Flavor 'ghost' not found in config\n"
+                                                  "ℹ Release not finished: bumped to 1.4.2+19, "
+                                                  "not built,"));
     EXPECT_EQ(m_project.read("pubspec.yaml"), "name: weather\nversion: 1.4.2+19\n");
 
     // The shortcut checks the name before anything happens.

@@ -16,6 +16,8 @@ E2eProject::EnvChanges E2eProject::environment(const EnvChanges& changes) const
     EnvChanges result = {{"TROVELA_CONFIG", std::nullopt},
                          {"HOME", home().string()},
                          {"XDG_CONFIG_HOME", std::nullopt},
+                         {"XDG_STATE_HOME", std::nullopt},
+                         {"LOCALAPPDATA", std::nullopt},
                          {"APPDATA", std::nullopt},
                          {"SSH_AUTH_SOCK", std::nullopt},
                          // Tests that run inside a GitHub Actions job must not write to it.

@@ -43,6 +43,13 @@ void WebhookSink::answer(std::string_view name, Reply reply)
     m_answers.insert_or_assign(std::string(name), std::move(reply));
 }
 
+void WebhookSink::answer_next(std::string_view name, std::vector<Reply> replies)
+{
+    const std::lock_guard lock(m_mutex);
+    std::deque<Reply>& queue = m_next_answers[std::string(name)];
+    queue.insert(queue.end(), replies.begin(), replies.end());
+}
+
 std::vector<std::string> WebhookSink::called() const
 {
     std::vector<std::string> names;
@@ -66,12 +73,23 @@ std::vector<std::string> WebhookSink::message_fields(size_t index) const
 Reply WebhookSink::reply_to(const RecordedRequest& request)
 {
     const std::string name = webhook_name_of(request.path);
-    if (request.method != "POST" || name.empty()) {
+    const bool get = request.method == "GET";
+    if ((request.method != "POST" && !get) || name.empty()) {
         return Reply::json(405, R"({"message":"405: Method Not Allowed","code":0})");
     }
     const std::lock_guard lock(m_mutex);
+    if (const auto queued = m_next_answers.find(name);
+        queued != m_next_answers.end() && !queued->second.empty()) {
+        Reply reply = std::move(queued->second.front());
+        queued->second.pop_front();
+        return reply;
+    }
     if (const auto found = m_answers.find(name); found != m_answers.end()) {
         return found->second;
+    }
+    if (get) {
+        // What Discord describes a webhook with, the token left out.
+        return Reply::json(200, nlohmann::json{{"type", 1}, {"id", "1"}, {"name", name}}.dump());
     }
     return Reply::text(204, "", "");
 }

@@ -1,9 +1,11 @@
 // A loopback stand-in for Discord incoming webhooks.
 //
-// Every webhook lives at "/api/webhooks/{name}/{token}" and answers 204 No Content unless a
-// test gives its name another answer (a status, a dropped connection). Every request is kept.
+// Every webhook lives at "/api/webhooks/{name}/{token}" and answers a post with 204 No Content
+// and a GET with 200 and its description, unless a test gives its name another answer (a
+// status, a dropped connection) for both. Every request is kept.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +35,9 @@ public:
 
     // Webhook `name` answers `reply` from now on.
     void answer(std::string_view name, Reply reply);
+    // Webhook `name` answers its next posts with `replies`, one each, before its standing
+    // answer (a 429 sequence, say).
+    void answer_next(std::string_view name, std::vector<Reply> replies);
 
     // The webhook names that received a request, in order.
     [[nodiscard]] std::vector<std::string> called() const;
@@ -46,6 +51,7 @@ private:
     HttpTestServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, Reply, std::less<>> m_answers;
+    std::map<std::string, std::deque<Reply>, std::less<>> m_next_answers;
 };
 
 // The webhook name in a request path "/api/webhooks/{name}/{token}", or "" for other paths.

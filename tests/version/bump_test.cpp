@@ -6,6 +6,7 @@
 #include "support/capture.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_dir.hpp"
+#include "version/bump_plan.hpp"
 
 namespace fs = std::filesystem;
 
@@ -275,6 +276,29 @@ TEST_F(BumpCommit, StagesThePrimaryFileOfADefinition)
     EXPECT_EQ(bump("minor", true).error, "");
     EXPECT_EQ(testing::head_changed_paths(m_dir.path()), std::vector<std::string>{"VERSION"});
     EXPECT_EQ(testing::head_message(m_dir.path()), "chore: bump version to 0.10.0");
+}
+
+// A secondary entry may name the primary file again (a second field holding the version):
+// its edit is made on top of the primary's, so neither is lost, and the file is written once.
+TEST_F(Bump, ASecondaryEditOfThePrimaryFileKeepsBothChanges)
+{
+    m_config.project.type = "app";
+    define_type(R"json({"name": "app", "display_name": "App",
+        "version_format": {"pattern": "X.Y.Z+B", "has_build_number": true},
+        "version_files": {
+            "primary": {"path": "app.json", "read_pattern": "\"version\": \"(?<version>[^\"]+)\"",
+                        "write_template": "\"version\": \"{version}\""},
+            "secondary": [{"path": "./app.json", "read_pattern": "\"short\": \"[0-9.]+\"",
+                           "write_template": "\"short\": \"{version}\"",
+                           "version_format": "semver_only"}]}})json");
+    m_dir.write("app.json", "{\"version\": \"1.0.0+1\", \"short\": \"1.0.0\"}\n");
+    const BumpPlan plan = plan_bump(BumpType::Minor, "app", m_folders);
+    ASSERT_EQ(plan.edits.size(), 1U);
+    EXPECT_EQ(plan.edits[0].text, "{\"version\": \"1.1.0+1\", \"short\": \"1.1.0\"}\n");
+
+    const BumpResult result = bump("minor");
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(m_dir.read("app.json"), "{\"version\": \"1.1.0+1\", \"short\": \"1.1.0\"}\n");
 }
 
 }  // namespace

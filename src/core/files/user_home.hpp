@@ -10,6 +10,11 @@ namespace trovela {
 // Throws Error("Cannot determine the home folder") when neither is known.
 std::filesystem::path home_directory();
 
+// The folder where programs keep the user's state between runs: $XDG_STATE_HOME when it is
+// set to an absolute path, else ~/.local/state (on Windows %LOCALAPPDATA%). Throws as
+// `home_directory` does.
+std::filesystem::path user_state_directory();
+
 // `path` with a leading "~/" (or a lone "~") replaced by the home folder; other paths are
 // returned unchanged.
 std::filesystem::path expand_home(std::string_view path);

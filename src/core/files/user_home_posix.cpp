@@ -1,4 +1,4 @@
-// The home folder on POSIX: $HOME first, then the password database.
+// The home folder on POSIX: $HOME first, then the password database; the state folder.
 #include "core/files/user_home.hpp"
 
 #include <pwd.h>
@@ -20,6 +20,15 @@ std::filesystem::path home_directory()
         return entry->pw_dir;
     }
     throw Error("Cannot determine the home folder");
+}
+
+std::filesystem::path user_state_directory()
+{
+    // The base directory rules ignore a relative setting.
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
+        return state;
+    }
+    return home_directory() / ".local" / "state";
 }
 
 }  // namespace trovela
