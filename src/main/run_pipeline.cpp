@@ -48,8 +48,9 @@ void release_steps(const Config& config, const RunRequest& request)
             results = upload_found_artifacts(config, request, version, found);
             recorder.uploaded(results);
         }
-        ReleaseOutputs outputs({config.project.name, request.flavor, version_text(version), results},
-                               request.results_file, GithubOutputs::yes);
+        ReleaseOutputs outputs(
+            {config.project.name, request.flavor, version_text(version), results},
+            request.results_file, GithubOutputs::yes);
         if (notifies(config, request)) {
             notify_step(config, request, version, results);
             recorder.notified(results);

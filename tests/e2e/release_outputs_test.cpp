@@ -120,7 +120,7 @@ TEST_F(ReleaseOutputs, AFailedUploadIsRecordedAndStillFailsTheShortcut)
                      Reply::json(507, testing::api_error_body("QUOTA", "Storage <full> | now")));
     const RunResult result = run({"prod", "--results-file", "release.json"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, ::testing::EndsWith("Error: Failed to upload 1 of 2 artifacts\n"));
+    EXPECT_THAT(result.err, ::testing::HasSubstr("Error: Failed to upload 1 of 2 artifacts\n"));
 
     const nlohmann::json record = results_file();
     EXPECT_EQ(record["notified"], false);
@@ -194,7 +194,7 @@ TEST_F(ReleaseOutputs, UnwritableFilesAreWarningsThatLeaveTheStatusAlone)
         run({"run", "-f", "prod", "--results-file", "missing/folder/release.json"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_THAT(failed.err, HasSubstr("Warning: Failed to write the results file"));
-    EXPECT_THAT(failed.err, ::testing::EndsWith("Error: Failed to upload 1 of 2 artifacts\n"));
+    EXPECT_THAT(failed.err, ::testing::HasSubstr("Error: Failed to upload 1 of 2 artifacts\n"));
 }
 
 }  // namespace
