@@ -9,6 +9,7 @@ libgit2-dev libssh2-1-dev libcurl4-openssl-dev libssl-dev
 libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client
 time bc iproute2 python3 curl
+proftpd-core proftpd-mod-crypto openssl
 "
 
 missing=""
