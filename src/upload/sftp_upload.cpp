@@ -3,6 +3,8 @@
 
 #include "upload/remote_name_collisions.hpp"
 #include "upload/sftp_connection.hpp"
+#include "upload/sftp_leftovers.hpp"
+#include "upload/sftp_paths.hpp"
 #include "upload/sftp_transfer.hpp"
 
 namespace trovela {
@@ -14,6 +16,12 @@ std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
     // Checked before connecting: a collision found half-way would leave some files sent.
     check_distinct_remote_names(mappings);
     SftpConnection connection = open_sftp_connection(settings, limits);
+    std::vector<std::string> remote_paths;
+    for (const UploadMapping& mapping : mappings) {
+        remote_paths.push_back(sftp_remote_path(settings.remote_dir, mapping.remote_name));
+    }
+    remove_leftover_temporaries(connection, remote_paths, settings.verbose,
+                                std::chrono::system_clock::now());
     std::vector<UploadResult> results;
     results.reserve(mappings.size());
     for (const UploadMapping& mapping : mappings) {

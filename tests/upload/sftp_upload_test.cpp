@@ -165,7 +165,9 @@ TEST_F(SftpUpload, RootFolderOfAConfinedServer)
     if (const std::string reason = SshdServer::chroot_unavailable_reason(); !reason.empty()) {
         GTEST_SKIP() << reason;
     }
-    start_server(SshdOptions{.chroot = true});
+    SshdOptions options;
+    options.chroot = true;
+    start_server(options);
     SftpSettings config = settings();
     config.remote_dir = "/";
     const auto results = upload_via_sftp(config, {{local("app.apk", "rooted"), "app.apk"}}, {});
