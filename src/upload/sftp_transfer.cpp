@@ -7,8 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "core/error.hpp"
 #include "core/files/file.hpp"
@@ -31,6 +35,14 @@ std::string random_token()
 std::uint64_t file_size(int fd)
 {
     return regular_file_size(fd).value_or(0);
+}
+
+std::string changed_while_sending(std::uint64_t before, std::uint64_t now)
+{
+    return fmt::format(
+        "The file changed while it was being uploaded ({} bytes at the start, {} "
+        "now)",
+        before, now);
 }
 
 // Removes the temporary file on the server unless it was moved into place: on a failure,
@@ -63,6 +75,122 @@ private:
     bool m_exists = false;
 };
 
+// Thrown between writes to end a copy early.
+struct CopyStopped {};
+
+// The far half of a file: sent into the same temporary file at its own offsets by the
+// second connection, on a thread of its own, while the first connection sends the near half.
+class FarHalf {
+public:
+    FarHalf(SftpConnection& connection, std::string local_path, std::string temporary,
+            std::uint64_t offset, std::uint64_t length, std::size_t window)
+        : m_connection(connection),
+          m_local_path(std::move(local_path)),
+          m_temporary(std::move(temporary)),
+          m_offset(offset),
+          m_length(length),
+          m_window(window),
+          m_thread([this] { run(); })
+    {
+    }
+    FarHalf(const FarHalf&) = delete;
+    FarHalf& operator=(const FarHalf&) = delete;
+    // Leaving early (a failure of the near half, a signal) stops the far half between writes.
+    ~FarHalf()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+        }
+    }
+
+    // Waits for the far half to end, running `while_waiting` now and then (it may throw);
+    // the error text when it failed.
+    std::optional<std::string> finish(const std::function<void()>& while_waiting)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            lock.unlock();
+            while_waiting();
+            lock.lock();
+            m_ended.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done.load(); });
+        }
+        lock.unlock();
+        m_thread.join();
+        return m_error;
+    }
+
+    [[nodiscard]] std::uint64_t sent() const { return m_sent; }
+    // The far half has ended without sending all of its bytes.
+    [[nodiscard]] bool failed() const { return m_done && m_error.has_value(); }
+
+private:
+    void run()
+    {
+        try {
+            m_error = send();
+        } catch (const CopyStopped&) {
+            m_error = "stopped";
+        }
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_ended.notify_all();
+    }
+
+    std::optional<std::string> send()
+    {
+        LIBSSH2_SFTP* sftp = m_connection.sftp.get();
+        SftpFile remote(libssh2_sftp_open_ex(sftp, m_temporary.data(),
+                                             static_cast<unsigned>(m_temporary.size()),
+                                             LIBSSH2_FXF_WRITE, 0, LIBSSH2_SFTP_OPENFILE));
+        if (!remote) {
+            return fmt::format("Failed to open the file on the second connection: {}",
+                               failure_text(m_connection));
+        }
+        libssh2_sftp_seek64(remote.get(), m_offset);
+        std::ifstream in(m_local_path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(m_offset));
+        if (!in) {
+            return "Failed to read the far half of the file";
+        }
+        const LocalReader read = [&in](char* buffer, std::size_t size) -> std::ptrdiff_t {
+            in.read(buffer, static_cast<std::streamsize>(size));
+            if (in.bad()) {
+                errno = EIO;
+                return -1;
+            }
+            return in.gcount();
+        };
+        std::optional<std::string> error =
+            copy_to_remote(m_connection, read, remote.get(), {m_length, m_window}, m_sent, [this] {
+                if (m_stop) {
+                    throw CopyStopped{};
+                }
+            });
+        if (!error && m_sent != m_length) {
+            error = changed_while_sending(m_offset + m_length, m_offset + m_sent);
+        }
+        if (close_sftp_file(remote) != 0 && !error) {
+            error = failure_text(m_connection);
+        }
+        return error;
+    }
+
+    SftpConnection& m_connection;
+    const std::string m_local_path;
+    const std::string m_temporary;
+    const std::uint64_t m_offset;
+    const std::uint64_t m_length;
+    const std::size_t m_window;
+    std::atomic<std::uint64_t> m_sent{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::optional<std::string> m_error;
+    std::thread m_thread;  // last: it starts once everything it uses is in place
+};
+
 // The failed result, its error naming the file and where it was going, above `cause`.
 UploadResult failed(UploadResult result, std::string cause)
 {
@@ -77,7 +205,7 @@ UploadResult failed(UploadResult result, std::string cause)
 
 UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
                        const SftpSettings& settings, const ProgressFactory& progress_factory,
-                       const SftpLimits& limits)
+                       const SftpLimits& limits, SecondSftpConnection* second_connection)
 {
     UploadResult result;
     result.local_path = mapping.local_path;
@@ -129,20 +257,51 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     const Clock::duration round_trip = std::min(opened - opening, Clock::now() - opened);
     const std::size_t window = limits.write_window.value_or(write_window_for(round_trip));
 
-    std::atomic<std::uint64_t> sent{0};
+    // A large file goes over two connections at once, half each, when there are two.
+    SftpConnection* second =
+        second_connection != nullptr && limits.split_from && size >= *limits.split_from && size >= 2
+            ? second_connection->get(settings.verbose)
+            : nullptr;
+    const std::uint64_t near_length = second ? size / 2 : CopyRange{}.length;
+    std::optional<FarHalf> far;
+    if (second) {
+        far.emplace(*second, mapping.local_path, temporary, near_length, size - near_length,
+                    window);
+    }
+    std::atomic<std::uint64_t> near_sent{0};
     std::uint64_t reported = 0;
     const auto report = [&] {
         signals.checkpoint();
-        if (sent != reported) {
-            reported = sent;
-            progress->set_position(reported);
+        if (far && far->failed()) {
+            throw CopyStopped{};  // the file has failed already
+        }
+        const std::uint64_t position = near_sent + (far ? far->sent() : 0);
+        if (position != reported) {
+            progress->set_position(position);
+            reported = position;
         }
     };
     const LocalReader read = [&local](char* buffer, std::size_t bytes) {
         return read_some(local.get(), buffer, bytes);
     };
-    std::optional<std::string> error =
-        copy_to_remote(connection, read, remote.get(), {CopyRange{}.length, window}, sent, report);
+    std::optional<std::string> error;
+    try {
+        error = copy_to_remote(connection, read, remote.get(), {near_length, window}, near_sent,
+                               report);
+    } catch (const CopyStopped&) {
+    }
+    if (far && error) {
+        far.reset();
+    } else if (far) {
+        error = far->finish([&] {
+            signals.checkpoint();
+            progress->set_position(near_sent + far->sent());
+        });
+        const std::uint64_t now = file_size(local.get());
+        if (!error && (near_sent != near_length || now != size)) {
+            error = changed_while_sending(size, now);
+        }
+    }
     if (close_sftp_file(remote) != 0 && !error) {
         error = failure_text(connection);
     }
