@@ -1,6 +1,7 @@
 // Uploads files with upload_via_sftp over one session and prints the seconds it took and the
 // peak memory (KiB).
 // Usage: trovela_sftp_bench HOST PORT USER KEY WINDOW_BYTES|auto FILE...
+// SPLIT_FROM=BYTES (0: never) sets the size from which a file goes over two connections.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -28,6 +29,10 @@ int main(int argc, char** argv)
     trovela::SftpLimits limits;
     if (std::string(argv[5]) != "auto") {
         limits.write_window = std::stoull(argv[5]);
+    }
+    if (const char* split = std::getenv("SPLIT_FROM")) {
+        const std::uint64_t bytes = std::stoull(split);
+        limits.split_from = bytes == 0 ? std::nullopt : std::optional<std::uint64_t>(bytes);
     }
     std::vector<trovela::UploadMapping> mappings;
     for (int i = 6; i < argc; ++i) {

@@ -1,5 +1,7 @@
 #include "upload/sftp_copy.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +29,22 @@ bool is_connection_failure(int code)
         default:
             return false;
     }
+}
+
+// libssh2 drops the words of the server's status reply, and a full disk comes back as the
+// bare "failure" status from common servers: the free space the server reports tells it.
+std::string disk_space_note(LIBSSH2_SFTP_HANDLE* remote)
+{
+    constexpr std::uint64_t kNearlyFull = 1024 * 1024;
+    LIBSSH2_SFTP_STATVFS space{};
+    if (libssh2_sftp_fstatvfs(remote, &space) != 0) {
+        return {};
+    }
+    const std::uint64_t free_bytes = space.f_bavail * space.f_frsize;
+    if (free_bytes >= kNearlyFull) {
+        return {};
+    }
+    return fmt::format("; the server's disk is full ({} bytes free)", free_bytes);
 }
 
 }  // namespace
@@ -84,7 +102,12 @@ std::optional<std::string> copy_to_remote(SftpConnection& connection, const Loca
             continue;
         }
         if (written < 0) {
-            return failure_text(connection);
+            std::string text = failure_text(connection);
+            if (!connection.lost &&
+                sftp_status(connection.session, connection.sftp.get()) != LIBSSH2_FX_OK) {
+                text += disk_space_note(remote);
+            }
+            return text;
         }
         if (written == 0) {
             return "failed to write whole buffer";

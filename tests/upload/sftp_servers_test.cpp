@@ -12,6 +12,7 @@
 
 #include "support/capture.hpp"
 #include "support/proftpd_fixture.hpp"
+#include "support/server_process.hpp"
 #include "support/sshd_fixture.hpp"
 #include "upload/sftp_fixture.hpp"
 
@@ -248,6 +249,45 @@ TEST_P(TwoServers, RemovesOnlyStaleTemporariesOfTheSameNames)
                                      ".other.apk.0123abcd.part", ".app.apk.notatoken.part"}));
     EXPECT_THAT(err, HasSubstr("[verbose] Removed .app.apk.0123abcd.part, a temporary file an "
                                "earlier upload left behind 1 hour(s) ago\n"));
+}
+
+// A tmpfs of 1 MiB mounted at `path` while the object lives (root only).
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& path) : m_path(path)
+    {
+        fs::create_directories(path);
+        run_checked({"mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", path.string()});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk()
+    {
+        try {
+            run_checked({"umount", m_path.string()});
+        } catch (const std::exception&) {
+        }
+    }
+
+private:
+    fs::path m_path;
+};
+
+TEST_P(TwoServers, FullDiskFailsTheFileAndSaysSo)
+{
+    std::unique_ptr<SmallDisk> disk;
+    try {
+        disk = std::make_unique<SmallDisk>(server->root() / "small");
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "no small disk can be mounted here: " << error.what();
+    }
+    SftpSettings config = settings();
+    config.remote_dir = "small";
+    const auto results =
+        upload_via_sftp(config, {{local("app.apk", random_bytes(3 * 1024 * 1024)), "app.apk"}}, {});
+    ASSERT_FALSE(results.at(0).success);
+    EXPECT_THAT(results[0].error.value_or(""), HasSubstr("; the server's disk is full ("));
+    EXPECT_TRUE(fs::is_empty(server->root() / "small"));
 }
 
 // Where the server lacks the atomic rename, the older file is moved aside, never removed
