@@ -69,7 +69,6 @@ ProftpdServer::ProftpdServer(ProftpdOptions options) : m_password(random_passwor
     m_host_key = public_key.substr(0, public_key.find(' ', public_key.find(' ') + 1));
     std::ofstream(m_dir.path() / "authorized_keys").close();
 
-    // mod_auth_file refuses user files that others can read.
     const std::string hash =
         first_line(run_checked({"openssl", "passwd", "-6", "-stdin"}, {}, m_password + "\n"));
     const fs::path users = m_dir.path() / "passwd";
@@ -77,19 +76,21 @@ ProftpdServer::ProftpdServer(ProftpdOptions options) : m_password(random_passwor
     std::ofstream(users) << m_user << ":" << hash << ":" << ::geteuid() << ":" << ::getegid()
                          << "::" << m_root.string() << ":/bin/sh\n";
     std::ofstream(groups) << "trovela:x:" << ::getegid() << ":\n";
+    // mod_auth_file refuses user files that others can read.
     fs::permissions(users, fs::perms(0600));
     fs::permissions(groups, fs::perms(0600));
 
     const fs::path config = m_dir.path() / "proftpd.conf";
     const fs::path output = m_dir.path() / "proftpd.out";
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        m_port = free_loopback_port();
+    ServerLaunch launch;
+    launch.name = "proftpd";
+    launch.prepare = [&](std::uint16_t port) {
         const std::string dir = m_dir.path().string();
         std::ofstream(config) << "ServerType standalone\n"
                               << "ServerName \"trovela test\"\n"
                               << "DefaultAddress 127.0.0.1\n"
                               << "SocketBindTight on\n"
-                              << "Port " << m_port << "\n"
+                              << "Port " << port << "\n"
                               << "UseIPv6 off\n"
                               << "UseReverseDNS off\n"
                               << "PidFile " << dir << "/proftpd.pid\n"
@@ -115,28 +116,15 @@ ProftpdServer::ProftpdServer(ProftpdOptions options) : m_password(random_passwor
                               << "SFTPAuthMethods publickey password\n"
                               << (options.posix_rename ? "" : "SFTPExtensions -posixRename\n")
                               << options.extra_config;
-        fs::remove(output);
-        m_pid = spawn({kProftpd, "-n", "-q", "-c", config.string()}, output);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            // The pid file is written once the server listens.
-            if (fs::exists(m_dir.path() / "proftpd.pid")) {
-                return;
-            }
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop(m_pid);
-        const std::string text = read_whole_file(output);
-        if (text.find("in use") == std::string::npos) {
-            throw std::runtime_error("proftpd did not start: " + text);
-        }
-    }
-    throw std::runtime_error("proftpd found no free port");
+        return std::vector<std::string>{kProftpd, "-n", "-q", "-c", config.string()};
+    };
+    launch.output = output;
+    // The pid file is written once the server listens.
+    launch.listening = [&] { return fs::exists(m_dir.path() / "proftpd.pid"); };
+    launch.port_taken = "in use";
+    const RunningServer running = start_on_free_port(launch);
+    m_pid = running.pid;
+    m_port = running.port;
 }
 
 ProftpdServer::~ProftpdServer()

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp_dir.hpp"
 
@@ -85,6 +87,35 @@ std::uint16_t free_loopback_port()
     }
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+RunningServer start_on_free_port(const ServerLaunch& launch)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        RunningServer server;
+        server.port = free_loopback_port();
+        const std::vector<std::string> argv = launch.prepare(server.port);
+        fs::remove(launch.output);
+        server.pid = spawn(argv, launch.output);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (launch.listening()) {
+                return server;
+            }
+            int status = 0;
+            if (::waitpid(server.pid, &status, WNOHANG) == server.pid) {
+                server.pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stop(server.pid);
+        const std::string text = read_whole_file(launch.output);
+        if (text.find(launch.port_taken) == std::string::npos) {
+            throw std::runtime_error(launch.name + " did not start: " + text);
+        }
+    }
+    throw std::runtime_error(launch.name + " found no free port");
 }
 
 }  // namespace trovela::testing

@@ -132,10 +132,11 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
                                         " 2>>" + (m_dir.path() / "sftp-server.log").string()
                                   : "internal-sftp -d " + sftp_start;
 
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        m_port = free_loopback_port();
+    ServerLaunch launch;
+    launch.name = "sshd";
+    launch.prepare = [&](std::uint16_t port) {
         std::ofstream(config) << "ListenAddress 127.0.0.1\n"
-                              << "Port " << m_port << "\n"
+                              << "Port " << port << "\n"
                               << "HostKey " << host_key.string() << "\n"
                               << "PidFile none\n"
                               << "AuthorizedKeysFile " << authorized.string() << "\n"
@@ -147,32 +148,19 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
                               << "PubkeyAuthentication yes\n"
                               << "MaxAuthTries 10\n"
                               << "LogLevel DEBUG2\n"
-                              << "Subsystem sftp " << sftp_command << "\n";
-        if (options.chroot) {
-            std::ofstream(config, std::ios::app) << "ChrootDirectory " << m_root.string() << "\n";
-        }
-        std::ofstream(config, std::ios::app) << options.extra_config;
-        fs::remove(log);
-        m_pid = spawn({kSshd, "-D", "-e", "-f", config.string()}, log);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_whole_file(log).find("Server listening on") != std::string::npos) {
-                return;
-            }
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop(m_pid);
-        const std::string text = read_whole_file(log);
-        if (text.find("Address already in use") == std::string::npos) {
-            throw std::runtime_error("sshd did not start: " + text);
-        }
-    }
-    throw std::runtime_error("sshd found no free port");
+                              << "Subsystem sftp " << sftp_command << "\n"
+                              << (options.chroot ? "ChrootDirectory " + m_root.string() + "\n" : "")
+                              << options.extra_config;
+        return std::vector<std::string>{kSshd, "-D", "-e", "-f", config.string()};
+    };
+    launch.output = log;
+    launch.listening = [&] {
+        return read_whole_file(log).find("Server listening on") != std::string::npos;
+    };
+    launch.port_taken = "Address already in use";
+    const RunningServer running = start_on_free_port(launch);
+    m_pid = running.pid;
+    m_port = running.port;
 }
 
 SshdServer::~SshdServer()

@@ -121,13 +121,8 @@ protected:
 
     [[nodiscard]] SftpSettings settings() const
     {
-        SftpSettings settings;
-        settings.host = "127.0.0.1";
-        settings.port = server->port();
-        settings.username = server->user();
-        settings.remote_dir = ".";
-        settings.private_key = (home.path() / ".ssh" / "id_ed25519").string();
-        return settings;
+        return loopback_settings(server->port(), server->user(),
+                                 home.path() / ".ssh" / "id_ed25519");
     }
 
     [[nodiscard]] std::string local(const std::string& name, const std::string& content) const
@@ -302,12 +297,8 @@ TEST(SftpWithoutAtomicRename, ReplacesAnOlderFileAndKeepsItWhenTheNewOneCannotMo
     ProftpdServer server(options);
     server.authorize(make_key_pair(home.path() / ".ssh" / "id_ed25519"));
     home.write_known_hosts(server.known_hosts_line());
-    SftpSettings config;
-    config.host = "127.0.0.1";
-    config.port = server.port();
-    config.username = server.user();
-    config.remote_dir = ".";
-    config.private_key = (home.path() / ".ssh" / "id_ed25519").string();
+    const SftpSettings config =
+        loopback_settings(server.port(), server.user(), home.path() / ".ssh" / "id_ed25519");
 
     std::ofstream(server.root() / "app.apk") << "old release";
     const std::size_t mark = server.log().size();

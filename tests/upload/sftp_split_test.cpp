@@ -96,12 +96,8 @@ TEST(SftpSplit, SecondConnectionRefusedLeavesTheFirstToSendTheFileWhole)
     ProftpdServer server(options);
     server.authorize(make_key_pair(home.path() / ".ssh" / "id_ed25519"));
     home.write_known_hosts(server.known_hosts_line());
-    SftpSettings config;
-    config.host = "127.0.0.1";
-    config.port = server.port();
-    config.username = server.user();
-    config.remote_dir = ".";
-    config.private_key = (home.path() / ".ssh" / "id_ed25519").string();
+    SftpSettings config =
+        loopback_settings(server.port(), server.user(), home.path() / ".ssh" / "id_ed25519");
     config.verbose = true;
 
     const std::string content = random_bytes(2 * kMiB);

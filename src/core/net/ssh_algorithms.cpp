@@ -34,18 +34,6 @@ std::vector<std::string> macs_fastest_first()
     return {"hmac-sha2-256", "hmac-sha2-512"};
 }
 
-std::string comma_list(const std::vector<std::string>& names)
-{
-    std::string list;
-    for (const std::string& name : names) {
-        if (!list.empty()) {
-            list += ',';
-        }
-        list += name;
-    }
-    return list;
-}
-
 }  // namespace
 
 const std::vector<SshAlgorithmKind>& offered_ssh_algorithms()
@@ -85,7 +73,7 @@ void offer_ssh_algorithms(const SshSession& session,
                 names.push_back(name);
             }
         }
-        const std::string list = comma_list(names);
+        const std::string list = joined_names(names, ",");
         // Names libssh2 lacks are dropped by libssh2 itself.
         libssh2_session_method_pref(session.get(), kind.method, list.c_str());
         if (kind.method == LIBSSH2_METHOD_CRYPT_CS) {
@@ -96,12 +84,12 @@ void offer_ssh_algorithms(const SshSession& session,
     }
 }
 
-std::string joined_names(const std::vector<std::string>& names)
+std::string joined_names(const std::vector<std::string>& names, std::string_view separator)
 {
     std::string text;
     for (const std::string& name : names) {
         if (!text.empty()) {
-            text += ", ";
+            text += separator;
         }
         text += name;
     }

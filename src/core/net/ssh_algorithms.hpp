@@ -29,7 +29,7 @@ const std::vector<SshAlgorithmKind>& offered_ssh_algorithms();
 void offer_ssh_algorithms(const SshSession& session,
                           const std::vector<std::string>& known_host_key_types);
 
-// The offers are joined with ", " for messages.
-std::string joined_names(const std::vector<std::string>& names);
+// `names` with `separator` between them: ", " for messages, "," for libssh2.
+std::string joined_names(const std::vector<std::string>& names, std::string_view separator = ", ");
 
 }  // namespace trovela
