@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -168,7 +169,9 @@ private:
                 }
             });
         if (!error && m_sent != m_length) {
-            error = changed_while_sending(m_offset + m_length, m_offset + m_sent);
+            std::error_code ignored;
+            const std::uintmax_t now = std::filesystem::file_size(m_local_path, ignored);
+            error = changed_while_sending(m_offset + m_length, now);
         }
         if (close_sftp_file(remote) != 0 && !error) {
             error = failure_text(m_connection);
