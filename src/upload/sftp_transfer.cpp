@@ -249,18 +249,11 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
         return failed(std::move(result), fmt::format("Failed to create remote file: {}: {}",
                                                      temporary, failure_text(connection)));
     }
-    remote_temporary.created();
-    // The server applies its umask to the mode given at creation; the files are meant to be
-    // readable by all, as a download folder needs.
     const Clock::time_point opened = Clock::now();
-    LIBSSH2_SFTP_ATTRIBUTES mode{};
-    mode.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
-    mode.permissions = 0644;
-    libssh2_sftp_fsetstat(remote.get(), &mode);
-    const Clock::duration round_trip = std::min(opened - opening, Clock::now() - opened);
-    const std::size_t window = limits.write_window.value_or(write_window_for(round_trip));
+    remote_temporary.created();
 
-    // A large file goes over two connections at once, half each, when there are two.
+    // A large file goes over two connections at once, half each, when there are two. The far
+    // half starts now, so that its opening overlaps the setting of the mode.
     SftpConnection* second =
         second_connection != nullptr && limits.split_from && size >= *limits.split_from && size >= 2
             ? second_connection->get(settings.verbose)
@@ -269,8 +262,19 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     std::optional<FarHalf> far;
     if (second) {
         far.emplace(*second, mapping.local_path, temporary, near_length, size - near_length,
-                    window);
+                    limits.write_window.value_or(write_window_for(opened - opening)));
     }
+
+    // The server applies its umask to the mode given at creation; the files are meant to be
+    // readable by all, as a download folder needs.
+    const Clock::time_point setting_mode = Clock::now();
+    LIBSSH2_SFTP_ATTRIBUTES mode{};
+    mode.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
+    mode.permissions = 0644;
+    libssh2_sftp_fsetstat(remote.get(), &mode);
+    const Clock::duration round_trip = std::min(opened - opening, Clock::now() - setting_mode);
+    const std::size_t window = limits.write_window.value_or(write_window_for(round_trip));
+
     std::atomic<std::uint64_t> near_sent{0};
     std::uint64_t reported = 0;
     const auto report = [&] {

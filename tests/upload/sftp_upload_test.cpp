@@ -218,6 +218,11 @@ TEST_F(SftpUpload, MissingRemoteFolderFailsEachFileButNotTheUpload)
                                                           ": Failed to create remote file: "))
             << result.error.value_or("");
         EXPECT_NE(result.error.value_or("").find("no such file"), std::string::npos);
+        // The remote path that could not be opened: the temporary name beside the target.
+        EXPECT_NE(
+            result.error.value_or("").find("Failed to create remote file: no/such/folder/." +
+                                           fs::path(result.remote_path).filename().string() + "."),
+            std::string::npos);
         EXPECT_EQ(result.download_url, std::nullopt);
     }
     EXPECT_EQ(results[1].remote_path, "no/such/folder/b.apk");
