@@ -10,6 +10,7 @@ libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev libtomlp
 libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client
 time bc iproute2 python3 curl
 zsh fish python3-jsonschema python3-yaml dpkg-dev file groff-base
+proftpd-core proftpd-mod-crypto openssl
 "
 # The Cargo workspace tests check a bumped workspace with cargo itself; a cargo of the
 # user's own (rustup) is used when there is one.
@@ -34,6 +35,14 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The servers among these packages (sshd, ProFTPD) are for the tests, which start their own
+# on loopback ports; keep the packages from starting system services while they install.
+POLICY=/usr/sbin/policy-rc.d
+if [ ! -e "$POLICY" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
+    $SUDO chmod 755 "$POLICY"
+    trap '$SUDO rm -f "$POLICY"' EXIT
+fi
 $SUDO apt-get update -q </dev/null
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -q --no-install-recommends $missing </dev/null

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/net/ssh_host_key.hpp"
+#include "core/net/ssh_server_offer.hpp"
 #include "delivery/verbosity.hpp"
 
 namespace trovela {
@@ -19,7 +20,40 @@ std::string address_text_of(const std::string& host, std::uint16_t port)
     return fmt::format("{}:{}", host, port);
 }
 
+// Why the handshake failed: which kinds of algorithm the server and this program have none
+// in common, read from the server's offer on a connection of its own. Empty when that is not
+// the reason or cannot be told.
+std::string algorithm_mismatch(const std::vector<SocketAddress>& addresses,
+                               const std::string& address_text, const SftpLimits& limits)
+{
+    try {
+        const Fd probe = connect_first(addresses, address_text, limits.connect_timeout, false);
+        set_socket_timeouts(probe.get(), limits.io_timeout);
+        const auto offer = read_server_offer(probe.get());
+        std::string text;
+        for (const std::string& mismatch :
+             offer ? algorithm_mismatches(*offer) : std::vector<std::string>{}) {
+            text += (text.empty() ? "" : ". ") + mismatch;
+        }
+        return text;
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 }  // namespace
+
+SftpSideChannel* SftpConnection::side_channel()
+{
+    if (!side && !side_refused && !lost) {
+        try {
+            side = SftpSideChannel::open(session);
+        } catch (const Error&) {
+            side_refused = true;
+        }
+    }
+    return side ? &*side : nullptr;
+}
 
 void SftpConnection::abandon(std::string reason)
 {
@@ -71,13 +105,19 @@ SftpConnection open_sftp_connection(const SftpSettings& settings, const SftpLimi
     // timeouts do not reach it: the same limit is given to libssh2.
     libssh2_session_set_timeout(session.get(), static_cast<long>(limits.io_timeout.count()));
     const KnownHostsFile known_hosts = read_known_hosts(user_known_hosts_file());
-    prefer_known_host_key_types(session, known_hosts, settings.host, settings.port);
+    offer_algorithms_for_host(session, known_hosts, settings.host, settings.port);
 
     verbose_line(verbose, "Performing SSH handshake...");
     if (libssh2_session_handshake(session.get(), socket.get()) != 0) {
+        if (session.last_errno() == LIBSSH2_ERROR_KEX_FAILURE) {
+            if (std::string mismatch = algorithm_mismatch(addresses, address_text, limits);
+                !mismatch.empty()) {
+                throw Error("SSH handshake failed", std::move(mismatch));
+            }
+        }
         throw Error("SSH handshake failed", session.last_error());
     }
-    session.mark_connected();
+    session.mark_connected(socket.get());
     verify_host_key(session, known_hosts, settings.host, settings.port);
     verbose_line(verbose, "SSH handshake successful");
 
@@ -92,7 +132,8 @@ SftpConnection open_sftp_connection(const SftpSettings& settings, const SftpLimi
     if (!sftp) {
         throw Error("Failed to initialize SFTP subsystem", session.last_error());
     }
-    return SftpConnection{std::move(socket), std::move(session), std::move(sftp), std::nullopt};
+    return SftpConnection{
+        std::move(socket), std::move(session), std::move(sftp), std::nullopt, false, std::nullopt};
 }
 
 }  // namespace trovela

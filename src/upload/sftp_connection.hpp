@@ -9,15 +9,19 @@
 #include "core/files/fd.hpp"
 #include "core/net/ssh.hpp"
 #include "core/net/tcp.hpp"
+#include "upload/sftp_side_channel.hpp"
 #include "upload/sftp_upload.hpp"
 
 namespace trovela {
 
-// Members are destroyed in reverse order: the channel, then the session, then the socket.
+// Members are destroyed in reverse order: the channels, then the session, then the socket.
 struct SftpConnection {
     Fd socket;
     SshSession session;
     SftpChannel sftp;
+    // For what libssh2 cannot do (an atomic replacing rename); opened on first use.
+    std::optional<SftpSideChannel> side;
+    bool side_refused = false;
     // Why the connection broke off (a timeout, a closed socket), once it has: the files
     // after that fail at once instead of each waiting out the timeout.
     std::optional<std::string> lost;
@@ -25,6 +29,9 @@ struct SftpConnection {
     // Records that the connection broke off and shuts the socket down, so that every later
     // libssh2 call, the closing ones included, fails at once rather than waiting.
     void abandon(std::string reason);
+
+    // The side channel, opened now if it is not yet; none when the server refuses it.
+    SftpSideChannel* side_channel();
 };
 
 // Resolves and connects, runs the handshake, checks the host key against the user's

@@ -1,5 +1,6 @@
 // The three login methods: key file, password, SSH agent. Exactly one is tried.
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +14,49 @@
 namespace trovela {
 
 namespace {
+
+// libssh2 signs with rsa-sha2-256/512 from version 1.11 on; older ones sign RSA keys with
+// SHA-1 only.
+bool signs_rsa_with_sha1_only()
+{
+    return libssh2_version(0x010b00) == nullptr;
+}
+
+// Whether the key file at `path` holds an RSA key: told by its ".pub" file beside it, else
+// by its PEM header, else by the key type inside OpenSSH's own format.
+bool is_rsa_key_file(const std::string& path)
+{
+    constexpr std::size_t kLimit = 64 * 1024;
+    try {
+        if (path_entry_exists(path + ".pub")) {
+            return read_file(path + ".pub", kLimit).starts_with("ssh-rsa ");
+        }
+        const std::string text = read_file(path, kLimit);
+        if (text.find("BEGIN RSA PRIVATE KEY") != std::string::npos) {
+            return true;
+        }
+        const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----";
+        const std::size_t start = text.find(begin);
+        const std::size_t end = text.find("-----END", start);
+        if (start == std::string::npos || end == std::string::npos) {
+            return false;
+        }
+        std::string base64;
+        for (const char c : text.substr(start + begin.size(), end - start - begin.size())) {
+            if (c != '\n' && c != '\r') {
+                base64 += c;
+            }
+        }
+        std::string decoded(base64.size(), '\0');
+        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                           reinterpret_cast<const unsigned char*>(base64.data()),
+                                           static_cast<int>(base64.size()));
+        return length > 0 &&
+               decoded.find(std::string("\0\0\0\x07ssh-rsa", 11)) != std::string::npos;
+    } catch (const Error&) {
+        return false;
+    }
+}
 
 void log_in_with_key(const SshSession& session, const SftpSettings& settings,
                      const std::string& key)
@@ -30,7 +74,15 @@ void log_in_with_key(const SshSession& session, const SftpSettings& settings,
         session.get(), settings.username.data(), static_cast<unsigned>(settings.username.size()),
         nullptr, path.c_str(), passphrase);
     if (rc != 0) {
-        throw Error(failed, session.last_error());
+        std::string cause = session.last_error();
+        if (signs_rsa_with_sha1_only() && is_rsa_key_file(path)) {
+            cause +=
+                ". The key is an RSA key, which this program can only sign with SHA-1 "
+                "(ssh-rsa): OpenSSH 8.8 and later refuse that by default. Use an ed25519 or "
+                "ECDSA key instead, or let the server accept ssh-rsa "
+                "(PubkeyAcceptedAlgorithms +ssh-rsa)";
+        }
+        throw Error(failed, cause);
     }
 }
 

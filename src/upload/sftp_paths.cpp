@@ -1,6 +1,8 @@
 // Remote paths, links and labels of SFTP uploads.
 #include "upload/sftp_paths.hpp"
 
+#include <algorithm>
+
 #include "core/text/label_rules.hpp"
 #include "core/text/text.hpp"
 
@@ -59,6 +61,32 @@ std::string temporary_remote_path(std::string_view remote_path, std::string_view
     path += token;
     path += ".part";
     return path;
+}
+
+bool is_temporary_name_of(std::string_view entry, std::string_view final_name)
+{
+    constexpr std::size_t kTokenLength = 8;
+    constexpr std::string_view kSuffix = ".part";
+    if (entry.size() != 1 + final_name.size() + 1 + kTokenLength + kSuffix.size() ||
+        !entry.starts_with('.') || entry.substr(1, final_name.size()) != final_name ||
+        entry[1 + final_name.size()] != '.' || !entry.ends_with(kSuffix)) {
+        return false;
+    }
+    const std::string_view token = entry.substr(2 + final_name.size(), kTokenLength);
+    return std::ranges::all_of(
+        token, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string remote_folder_of(std::string_view remote_path)
+{
+    const size_t slash = remote_path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return std::string(remote_path.substr(0, slash));
 }
 
 }  // namespace trovela

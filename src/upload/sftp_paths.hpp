@@ -24,4 +24,12 @@ std::string sftp_result_architecture(std::string_view local_path);
 // into place, for example "uploads/.app.apk.1a2b3c4d.part" for "uploads/app.apk".
 std::string temporary_remote_path(std::string_view remote_path, std::string_view token);
 
+// Whether `entry` (a name in a folder) is a temporary name `temporary_remote_path` gives
+// for a file named `final_name` in that folder with a token of 8 lowercase hex digits.
+bool is_temporary_name_of(std::string_view entry, std::string_view final_name);
+
+// The folder part of `remote_path` as SFTP names it: "uploads" for "uploads/app.apk", "/"
+// for "/app.apk", "." for "app.apk".
+std::string remote_folder_of(std::string_view remote_path);
+
 }  // namespace trovela

@@ -4,49 +4,28 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/terminal/interrupt.hpp"
+#include "upload/sftp_copy.hpp"
 #include "upload/sftp_paths.hpp"
+#include "upload/sftp_rename.hpp"
 #include "upload/sftp_write_window.hpp"
 
 namespace trovela {
 
 namespace {
-
-bool is_connection_failure(int code)
-{
-    switch (code) {
-        case LIBSSH2_ERROR_TIMEOUT:
-        case LIBSSH2_ERROR_SOCKET_NONE:
-        case LIBSSH2_ERROR_SOCKET_SEND:
-        case LIBSSH2_ERROR_SOCKET_RECV:
-        case LIBSSH2_ERROR_SOCKET_DISCONNECT:
-        case LIBSSH2_ERROR_SOCKET_TIMEOUT:
-        case LIBSSH2_ERROR_CHANNEL_CLOSED:
-        case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The text of the last failed libssh2 call. When the connection itself failed, it is
-// marked lost.
-std::string failure_text(SftpConnection& connection)
-{
-    std::string text = sftp_error_text(connection.session, connection.sftp.get());
-    if (!connection.lost && is_connection_failure(connection.session.last_errno())) {
-        connection.abandon(text);
-    }
-    return text;
-}
 
 std::string random_token()
 {
@@ -59,78 +38,12 @@ std::uint64_t file_size(int fd)
     return regular_file_size(fd).value_or(0);
 }
 
-// Streams the file behind `local` into `remote`. libssh2 sends everything one write call is
-// handed before it waits for the first acknowledgement, and takes the unacknowledged rest
-// again at the start of the next call. So the bytes handed over are kept topped up to
-// `window` after every acknowledgement, which keeps that many bytes in flight all the time.
-// Returns the error text of a failed read or write. Held signals are let in between writes,
-// so an interruption is noticed within one write's time.
-std::optional<std::string> copy_to_remote(SftpConnection& connection, int local,
-                                          LIBSSH2_SFTP_HANDLE* remote, std::size_t window,
-                                          TransferProgress& progress,
-                                          interrupt::HeldSignals& signals)
+std::string changed_while_sending(std::uint64_t before, std::uint64_t now)
 {
-    window = std::max<std::size_t>(window, 1);
-    std::vector<char> buffer(2 * window);
-    std::size_t begin = 0;  // first byte not yet acknowledged
-    std::size_t end = 0;    // end of the bytes read so far
-    bool at_end = false;
-    std::uint64_t total = 0;
-    while (true) {
-        signals.checkpoint();
-        while (!at_end && end - begin < window) {
-            if (end == buffer.size()) {
-                std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-                end -= begin;
-                begin = 0;
-            }
-            const std::size_t wanted = std::min(buffer.size() - end, window - (end - begin));
-            const std::ptrdiff_t got = read_some(local, buffer.data() + end, wanted);
-            if (got < 0) {
-                return system_error_text(errno);
-            }
-            if (got == 0) {
-                at_end = true;
-            }
-            end += static_cast<std::size_t>(got);
-        }
-        if (begin == end) {
-            return std::nullopt;
-        }
-        const ssize_t sent = libssh2_sftp_write(remote, buffer.data() + begin, end - begin);
-        if (sent == LIBSSH2_ERROR_EAGAIN) {
-            continue;
-        }
-        if (sent < 0) {
-            return failure_text(connection);
-        }
-        if (sent == 0) {
-            return "failed to write whole buffer";
-        }
-        begin += static_cast<std::size_t>(sent);
-        total += static_cast<std::uint64_t>(sent);
-        progress.set_position(total);
-    }
-}
-
-int rename_remote(LIBSSH2_SFTP* sftp, const std::string& from, const std::string& to)
-{
-    return libssh2_sftp_rename_ex(
-        sftp, from.data(), static_cast<unsigned>(from.size()), to.data(),
-        static_cast<unsigned>(to.size()),
-        LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE);
-}
-
-bool remote_entry_exists(LIBSSH2_SFTP* sftp, const std::string& path)
-{
-    LIBSSH2_SFTP_ATTRIBUTES attributes{};
-    return libssh2_sftp_stat_ex(sftp, path.data(), static_cast<unsigned>(path.size()),
-                                LIBSSH2_SFTP_LSTAT, &attributes) == 0;
-}
-
-void remove_remote(LIBSSH2_SFTP* sftp, const std::string& path)
-{
-    libssh2_sftp_unlink_ex(sftp, path.data(), static_cast<unsigned>(path.size()));
+    return fmt::format(
+        "The file changed while it was being uploaded ({} bytes at the start, {} "
+        "now)",
+        before, now);
 }
 
 // Removes the temporary file on the server unless it was moved into place: on a failure,
@@ -163,26 +76,123 @@ private:
     bool m_exists = false;
 };
 
-// Renames the complete temporary file onto `target`. Servers speaking SFTP version 3 (the
-// common case) do not replace an existing file on rename; then the old file is removed
-// first. Returns the error text on failure.
-std::optional<std::string> move_into_place(SftpConnection& connection, const std::string& temporary,
-                                           const std::string& target)
-{
-    LIBSSH2_SFTP* sftp = connection.sftp.get();
-    if (rename_remote(sftp, temporary, target) == 0) {
-        return std::nullopt;
+// Thrown between writes to end a copy early.
+struct CopyStopped {};
+
+// The far half of a file: sent into the same temporary file at its own offsets by the
+// second connection, on a thread of its own, while the first connection sends the near half.
+class FarHalf {
+public:
+    FarHalf(SftpConnection& connection, std::string local_path, std::string temporary,
+            std::uint64_t offset, std::uint64_t length, std::size_t window)
+        : m_connection(connection),
+          m_local_path(std::move(local_path)),
+          m_temporary(std::move(temporary)),
+          m_offset(offset),
+          m_length(length),
+          m_window(window),
+          m_thread([this] { run(); })
+    {
     }
-    std::string error = failure_text(connection);
-    if (!connection.lost && remote_entry_exists(sftp, target)) {
-        remove_remote(sftp, target);
-        if (rename_remote(sftp, temporary, target) == 0) {
-            return std::nullopt;
+    FarHalf(const FarHalf&) = delete;
+    FarHalf& operator=(const FarHalf&) = delete;
+    // Leaving early (a failure of the near half, a signal) stops the far half between writes.
+    ~FarHalf()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
         }
-        error = failure_text(connection);
     }
-    return fmt::format("Failed to move the uploaded file into place: {}", error);
-}
+
+    // Waits for the far half to end, running `while_waiting` now and then (it may throw);
+    // the error text when it failed.
+    std::optional<std::string> finish(const std::function<void()>& while_waiting)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            lock.unlock();
+            while_waiting();
+            lock.lock();
+            m_ended.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done.load(); });
+        }
+        lock.unlock();
+        m_thread.join();
+        return m_error;
+    }
+
+    [[nodiscard]] std::uint64_t sent() const { return m_sent; }
+    // The far half has ended without sending all of its bytes.
+    [[nodiscard]] bool failed() const { return m_done && m_error.has_value(); }
+
+private:
+    void run()
+    {
+        try {
+            m_error = send();
+        } catch (const CopyStopped&) {
+            m_error = "stopped";
+        }
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_ended.notify_all();
+    }
+
+    std::optional<std::string> send()
+    {
+        LIBSSH2_SFTP* sftp = m_connection.sftp.get();
+        SftpFile remote(libssh2_sftp_open_ex(sftp, m_temporary.data(),
+                                             static_cast<unsigned>(m_temporary.size()),
+                                             LIBSSH2_FXF_WRITE, 0, LIBSSH2_SFTP_OPENFILE));
+        if (!remote) {
+            return fmt::format("Failed to open the file on the second connection: {}",
+                               failure_text(m_connection));
+        }
+        libssh2_sftp_seek64(remote.get(), m_offset);
+        std::ifstream in(m_local_path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(m_offset));
+        if (!in) {
+            return "Failed to read the far half of the file";
+        }
+        const LocalReader read = [&in](char* buffer, std::size_t size) -> std::ptrdiff_t {
+            in.read(buffer, static_cast<std::streamsize>(size));
+            if (in.bad()) {
+                errno = EIO;
+                return -1;
+            }
+            return in.gcount();
+        };
+        std::optional<std::string> error =
+            copy_to_remote(m_connection, read, remote.get(), {m_length, m_window}, m_sent, [this] {
+                if (m_stop) {
+                    throw CopyStopped{};
+                }
+            });
+        if (!error && m_sent != m_length) {
+            std::error_code ignored;
+            const std::uintmax_t now = std::filesystem::file_size(m_local_path, ignored);
+            error = changed_while_sending(m_offset + m_length, now);
+        }
+        if (close_sftp_file(remote) != 0 && !error) {
+            error = failure_text(m_connection);
+        }
+        return error;
+    }
+
+    SftpConnection& m_connection;
+    const std::string m_local_path;
+    const std::string m_temporary;
+    const std::uint64_t m_offset;
+    const std::uint64_t m_length;
+    const std::size_t m_window;
+    std::atomic<std::uint64_t> m_sent{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::optional<std::string> m_error;
+    std::thread m_thread;  // last: it starts once everything it uses is in place
+};
 
 // The failed result, its error naming the file and where it was going, above `cause`.
 UploadResult failed(UploadResult result, std::string cause)
@@ -198,7 +208,7 @@ UploadResult failed(UploadResult result, std::string cause)
 
 UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
                        const SftpSettings& settings, const ProgressFactory& progress_factory,
-                       const SftpLimits& limits)
+                       const SftpLimits& limits, SecondSftpConnection* second_connection)
 {
     UploadResult result;
     result.local_path = mapping.local_path;
@@ -217,10 +227,12 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
         return failed(std::move(result),
                       fmt::format("Connection to the server lost: {}", *connection.lost));
     }
-    const auto progress = make_progress(progress_factory, file_size(local.get()));
+    const std::uint64_t size = file_size(local.get());
+    const auto progress = make_progress(progress_factory, size);
 
     LIBSSH2_SFTP* sftp = connection.sftp.get();
-    const std::string temporary = temporary_remote_path(result.remote_path, random_token());
+    const std::string token = random_token();
+    const std::string temporary = temporary_remote_path(result.remote_path, token);
     // A signal would break libssh2's waiting on the socket: it is held back and honoured
     // between writes, once the temporary file is gone.
     interrupt::HeldSignals signals;
@@ -234,27 +246,74 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE));
     if (!remote) {
         progress->finish(false);
-        return failed(std::move(result),
-                      fmt::format("Failed to create remote file: {}", failure_text(connection)));
+        return failed(std::move(result), fmt::format("Failed to create remote file: {}: {}",
+                                                     temporary, failure_text(connection)));
     }
+    const Clock::time_point opened = Clock::now();
     remote_temporary.created();
+
+    // A large file goes over two connections at once, half each, when there are two. The far
+    // half starts now, so that its opening overlaps the setting of the mode.
+    SftpConnection* second =
+        second_connection != nullptr && limits.split_from && size >= *limits.split_from && size >= 2
+            ? second_connection->get(settings.verbose)
+            : nullptr;
+    const std::uint64_t near_length = second ? size / 2 : CopyRange{}.length;
+    std::optional<FarHalf> far;
+    if (second) {
+        far.emplace(*second, mapping.local_path, temporary, near_length, size - near_length,
+                    limits.write_window.value_or(write_window_for(opened - opening)));
+    }
+
     // The server applies its umask to the mode given at creation; the files are meant to be
     // readable by all, as a download folder needs.
-    const Clock::time_point opened = Clock::now();
+    const Clock::time_point setting_mode = Clock::now();
     LIBSSH2_SFTP_ATTRIBUTES mode{};
     mode.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
     mode.permissions = 0644;
     libssh2_sftp_fsetstat(remote.get(), &mode);
-    const Clock::duration round_trip = std::min(opened - opening, Clock::now() - opened);
+    const Clock::duration round_trip = std::min(opened - opening, Clock::now() - setting_mode);
     const std::size_t window = limits.write_window.value_or(write_window_for(round_trip));
 
-    std::optional<std::string> error =
-        copy_to_remote(connection, local.get(), remote.get(), window, *progress, signals);
+    std::atomic<std::uint64_t> near_sent{0};
+    std::uint64_t reported = 0;
+    const auto report = [&] {
+        signals.checkpoint();
+        if (far && far->failed()) {
+            throw CopyStopped{};  // the file has failed already
+        }
+        const std::uint64_t position = near_sent + (far ? far->sent() : 0);
+        if (position != reported) {
+            progress->set_position(position);
+            reported = position;
+        }
+    };
+    const LocalReader read = [&local](char* buffer, std::size_t bytes) {
+        return read_some(local.get(), buffer, bytes);
+    };
+    std::optional<std::string> error;
+    try {
+        error = copy_to_remote(connection, read, remote.get(), {near_length, window}, near_sent,
+                               report);
+    } catch (const CopyStopped&) {
+    }
+    if (far && error) {
+        far.reset();
+    } else if (far) {
+        error = far->finish([&] {
+            signals.checkpoint();
+            progress->set_position(near_sent + far->sent());
+        });
+        const std::uint64_t now = file_size(local.get());
+        if (!error && (near_sent != near_length || now != size)) {
+            error = changed_while_sending(size, now);
+        }
+    }
     if (close_sftp_file(remote) != 0 && !error) {
         error = failure_text(connection);
     }
     if (!error) {
-        error = move_into_place(connection, temporary, result.remote_path);
+        error = move_into_place(connection, temporary, result.remote_path, token);
     }
     if (error) {
         remote_temporary.remove();

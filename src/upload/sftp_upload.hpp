@@ -34,6 +34,10 @@ struct SftpLimits {
     // Bytes kept in flight per file. Unset, it follows the round trip measured on the file's
     // first requests (sftp_write_window.hpp).
     std::optional<std::size_t> write_window;
+    // Files of at least this many bytes go over two connections, half each; unset, every
+    // file goes over one.
+    std::optional<std::uint64_t> split_from = kSplitFrom;
+    static constexpr std::uint64_t kSplitFrom = 2 * 1024 * 1024;
 };
 
 // Connects, checks the server's host key, logs in by exactly one method (key file, else
@@ -41,7 +45,9 @@ struct SftpLimits {
 // `settings.remote_dir` (which must exist). Each file is written under a temporary name and
 // renamed onto its final name only when complete, so a failed file leaves nothing at its
 // final name. Returns one result per mapping; a file that fails only marks its result,
-// whose error reads "Failed to upload LOCAL to REMOTE_PATH: " and the reason. Throws Error
+// whose error reads "Failed to upload LOCAL to REMOTE_PATH: " and the reason. Large files go
+// over a second connection too (`SftpLimits::split_from`); without it they go over one.
+// Throws Error
 // when two different local files would get the same remote name
 // (`check_distinct_remote_names`), or when the connection, host key check, login or SFTP
 // start fails; no file has been sent then.

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/server_process.hpp"
+
 namespace fs = std::filesystem;
 
 namespace trovela::testing {
@@ -26,83 +28,6 @@ namespace {
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kPrivilegeSeparationDir = "/run/sshd";
-
-// Starts `argv` with standard input from `input` (or /dev/null) and both outputs into
-// `log`, with `env` added to the environment.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& log,
-            const std::vector<std::pair<std::string, std::string>>& env = {},
-            const fs::path& input = "/dev/null")
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        const int in = ::open(input.c_str(), O_RDONLY);
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (in < 0 || out < 0) {
-            ::_exit(127);
-        }
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(out, STDERR_FILENO);
-        ::setpgid(0, 0);
-        for (const auto& [name, value] : env) {
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// Runs a helper program to its end; throws with its output when it fails.
-void run_checked(const std::vector<std::string>& argv,
-                 const std::vector<std::pair<std::string, std::string>>& env = {},
-                 const std::string& input = "")
-{
-    const TempDir scratch;
-    const fs::path output = scratch.path() / "output";
-    const fs::path input_file = scratch.write("input", input);
-    const pid_t pid = spawn(argv, output, env, input_file);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(argv[0] + " failed: " + read_whole_file(output));
-    }
-}
-
-void stop(pid_t& pid)
-{
-    if (pid <= 0) {
-        return;
-    }
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-// A port on 127.0.0.1 that was free a moment ago.
-std::uint16_t free_loopback_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot find a free loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string current_user()
 {
@@ -200,11 +125,18 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
     std::ofstream(authorized).close();
     const fs::path config = m_dir.path() / "sshd_config";
     const fs::path log = m_dir.path() / "sshd.log";
+    // internal-sftp logs to syslog only; sftp-server's -e sends its log to standard error,
+    // which the login shell sends to a file here.
+    const std::string sftp_command =
+        options.log_sftp_requests ? "/usr/lib/openssh/sftp-server -e -l INFO -d " + sftp_start +
+                                        " 2>>" + (m_dir.path() / "sftp-server.log").string()
+                                  : "internal-sftp -d " + sftp_start;
 
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        m_port = free_loopback_port();
+    ServerLaunch launch;
+    launch.name = "sshd";
+    launch.prepare = [&](std::uint16_t port) {
         std::ofstream(config) << "ListenAddress 127.0.0.1\n"
-                              << "Port " << m_port << "\n"
+                              << "Port " << port << "\n"
                               << "HostKey " << host_key.string() << "\n"
                               << "PidFile none\n"
                               << "AuthorizedKeysFile " << authorized.string() << "\n"
@@ -215,32 +147,20 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
                               << "KbdInteractiveAuthentication no\n"
                               << "PubkeyAuthentication yes\n"
                               << "MaxAuthTries 10\n"
-                              << "LogLevel DEBUG1\n"
-                              << "Subsystem sftp internal-sftp -d " << sftp_start << "\n";
-        if (options.chroot) {
-            std::ofstream(config, std::ios::app) << "ChrootDirectory " << m_root.string() << "\n";
-        }
-        fs::remove(log);
-        m_pid = spawn({kSshd, "-D", "-e", "-f", config.string()}, log);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (read_whole_file(log).find("Server listening on") != std::string::npos) {
-                return;
-            }
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop(m_pid);
-        const std::string text = read_whole_file(log);
-        if (text.find("Address already in use") == std::string::npos) {
-            throw std::runtime_error("sshd did not start: " + text);
-        }
-    }
-    throw std::runtime_error("sshd found no free port");
+                              << "LogLevel DEBUG2\n"
+                              << "Subsystem sftp " << sftp_command << "\n"
+                              << (options.chroot ? "ChrootDirectory " + m_root.string() + "\n" : "")
+                              << options.extra_config;
+        return std::vector<std::string>{kSshd, "-D", "-e", "-f", config.string()};
+    };
+    launch.output = log;
+    launch.listening = [&] {
+        return read_whole_file(log).find("Server listening on") != std::string::npos;
+    };
+    launch.port_taken = "Address already in use";
+    const RunningServer running = start_on_free_port(launch);
+    m_pid = running.pid;
+    m_port = running.port;
 }
 
 SshdServer::~SshdServer()
@@ -255,7 +175,8 @@ std::string SshdServer::known_hosts_line() const
 
 std::string SshdServer::log() const
 {
-    return read_whole_file(m_dir.path() / "sshd.log");
+    return read_whole_file(m_dir.path() / "sshd.log") +
+           read_whole_file(m_dir.path() / "sftp-server.log");
 }
 
 void SshdServer::authorize(const std::string& public_line)

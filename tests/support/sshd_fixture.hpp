@@ -34,6 +34,12 @@ struct SshdOptions {
     // Confine SFTP sessions to a folder of their own, so that the remote "/" is that folder
     // (needs root: see `chroot_unavailable_reason`).
     bool chroot = false;
+    // More sshd_config lines, for example "Ciphers 3des-cbc" or "MaxSessions 1".
+    std::string extra_config;
+    // Serve SFTP by the sftp-server program with its log (a line per rename, plain or
+    // posix-rename) in `log`. The user this process runs as only: the program is started by
+    // the user's login shell.
+    bool log_sftp_requests = false;
 };
 
 class SshdServer {
@@ -56,7 +62,8 @@ public:
     [[nodiscard]] const std::string& host_key() const { return m_host_key; }
     // "[127.0.0.1]:PORT HOST_KEY", the line OpenSSH writes for this server.
     [[nodiscard]] std::string known_hosts_line() const;
-    // Everything sshd has logged so far.
+    // Everything sshd has logged so far (at DEBUG2: it includes each client's algorithm
+    // offer), then what sftp-server logged with `log_sftp_requests`.
     [[nodiscard]] std::string log() const;
 
     // Lets the public key `public_line` log in.

@@ -66,6 +66,19 @@ inline std::string log_since(const SshdServer& server, size_t mark)
     return log;
 }
 
+// Settings for a key login as `user` to a server on 127.0.0.1:`port`, into its start folder.
+inline SftpSettings loopback_settings(std::uint16_t port, const std::string& user,
+                                      const fs::path& key)
+{
+    SftpSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = port;
+    settings.username = user;
+    settings.remote_dir = ".";
+    settings.private_key = key.string();
+    return settings;
+}
+
 inline Error upload_error(const SftpSettings& settings, const SftpLimits& limits = {})
 {
     try {
@@ -98,13 +111,7 @@ protected:
 
     [[nodiscard]] SftpSettings settings() const
     {
-        SftpSettings settings;
-        settings.host = "127.0.0.1";
-        settings.port = server->port();
-        settings.username = server->user();
-        settings.remote_dir = ".";
-        settings.private_key = key.string();
-        return settings;
+        return loopback_settings(server->port(), server->user(), key);
     }
 
     [[nodiscard]] std::string local(const std::string& name, const std::string& content) const

@@ -62,5 +62,25 @@ TEST(SftpPaths, TemporaryNameIsHiddenBesideTheTarget)
     EXPECT_EQ(temporary_remote_path("/app.apk", "1a2b"), "/.app.apk.1a2b.part");
 }
 
+TEST(SftpPaths, TemporaryNamesOfAFinalNameAreRecognised)
+{
+    const struct {
+        const char* entry;
+        bool matches;
+    } cases[] = {
+        {".app.apk.0123abcd.part", true},      {".app.apk.0123ABCD.part", false},
+        {".app.apk.0123abc.part", false},      {".app.apk.0123abcde.part", false},
+        {".app.apk.0123abcd-old.part", false}, {".app.apkx.0123abcd.part", false},
+        {"app.apk.0123abcd.part", false},      {".other.apk.0123abcd.part", false},
+        {".app.apk.0123abcd.partx", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(is_temporary_name_of(test.entry, "app.apk"), test.matches) << test.entry;
+    }
+    EXPECT_EQ(remote_folder_of("uploads/app.apk"), "uploads");
+    EXPECT_EQ(remote_folder_of("/app.apk"), "/");
+    EXPECT_EQ(remote_folder_of("app.apk"), ".");
+}
+
 }  // namespace
 }  // namespace trovela

@@ -107,24 +107,30 @@ TEST_F(SftpUpload, SignalDuringATransferRemovesTheTemporaryFileFromTheServer)
 {
     const std::string app = local("app.apk", random_bytes(1024 * 1024));
     const SftpSettings config = settings();
-    // In a child of its own, which the signal ends.
-    PtySession session(
-        [&] {
-            SftpLimits limits;
-            limits.write_window = 64 * 1024;  // many writes, so the signal comes in between
-            try {
-                upload_via_sftp(
-                    config, {{app, "app.apk"}},
-                    [](std::uint64_t) { return std::make_unique<SignalOnFirstProgress>(); },
-                    limits);
-            } catch (const interrupt::Interrupted&) {
-                return interrupt::exit_status();
-            }
-            return 0;
-        },
-        {});
-    EXPECT_EQ(session.wait(), 128 + SIGTERM);
-    EXPECT_EQ(remote_names(), std::set<std::string>{});
+    // Over one connection, and half each over two.
+    for (const std::optional<std::uint64_t> split_from :
+         {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(512 * 1024)}) {
+        SCOPED_TRACE(split_from ? "two connections" : "one connection");
+        // In a child of its own, which the signal ends.
+        PtySession session(
+            [&] {
+                SftpLimits limits;
+                limits.write_window = 64 * 1024;  // many writes, so the signal comes in between
+                limits.split_from = split_from;
+                try {
+                    upload_via_sftp(
+                        config, {{app, "app.apk"}},
+                        [](std::uint64_t) { return std::make_unique<SignalOnFirstProgress>(); },
+                        limits);
+                } catch (const interrupt::Interrupted&) {
+                    return interrupt::exit_status();
+                }
+                return 0;
+            },
+            {});
+        EXPECT_EQ(session.wait(), 128 + SIGTERM);
+        EXPECT_EQ(remote_names(), std::set<std::string>{});
+    }
 }
 
 TEST_F(SftpUpload, RemoteFolderFormsDecideWhereFilesLand)
@@ -165,7 +171,9 @@ TEST_F(SftpUpload, RootFolderOfAConfinedServer)
     if (const std::string reason = SshdServer::chroot_unavailable_reason(); !reason.empty()) {
         GTEST_SKIP() << reason;
     }
-    start_server(SshdOptions{.chroot = true});
+    SshdOptions options;
+    options.chroot = true;
+    start_server(options);
     SftpSettings config = settings();
     config.remote_dir = "/";
     const auto results = upload_via_sftp(config, {{local("app.apk", "rooted"), "app.apk"}}, {});
@@ -210,6 +218,11 @@ TEST_F(SftpUpload, MissingRemoteFolderFailsEachFileButNotTheUpload)
                                                           ": Failed to create remote file: "))
             << result.error.value_or("");
         EXPECT_NE(result.error.value_or("").find("no such file"), std::string::npos);
+        // The remote path that could not be opened: the temporary name beside the target.
+        EXPECT_NE(
+            result.error.value_or("").find("Failed to create remote file: no/such/folder/." +
+                                           fs::path(result.remote_path).filename().string() + "."),
+            std::string::npos);
         EXPECT_EQ(result.download_url, std::nullopt);
     }
     EXPECT_EQ(results[1].remote_path, "no/such/folder/b.apk");

@@ -15,11 +15,12 @@ TEST(SftpWriteWindow, CoversOneRoundTripWithinItsBounds)
         std::chrono::nanoseconds round_trip;
         std::size_t window;
     } cases[] = {
-        {-1ns, MiB},  // a clock step backwards
-        {0ns, MiB},
-        {300us, MiB},  // loopback
-        {3906us, MiB},
-        {3907us, 1'048'777},
+        {-1ns, MiB / 4},  // a clock step backwards
+        {0ns, MiB / 4},
+        {300us, MiB / 4},  // loopback
+        {976us, MiB / 4},
+        {977us, 262'261},
+        {3906us, 1'048'508},
         {20ms, 5'368'709},  // 256 MiB/s times 20 ms, rounded down
         {32ms, 8 * MiB},
         {2s, 8 * MiB},

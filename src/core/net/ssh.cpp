@@ -4,13 +4,23 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/net/tcp.hpp"
 
 namespace trovela {
+
+namespace {
+
+// A server closes its side as soon as it has read the goodbye; one that does not is not
+// waited for longer than this.
+constexpr std::chrono::milliseconds kGoodbyeWait{2000};
+
+}  // namespace
 
 void ensure_ssh_library()
 {
@@ -33,7 +43,9 @@ SshSession SshSession::create()
 }
 
 SshSession::SshSession(SshSession&& other) noexcept
-    : m_session(std::move(other.m_session)), m_connected(std::exchange(other.m_connected, false))
+    : m_session(std::move(other.m_session)),
+      m_connected(std::exchange(other.m_connected, false)),
+      m_socket(std::exchange(other.m_socket, -1))
 {
 }
 
@@ -43,6 +55,7 @@ SshSession& SshSession::operator=(SshSession&& other) noexcept
         close();
         m_session = std::move(other.m_session);
         m_connected = std::exchange(other.m_connected, false);
+        m_socket = std::exchange(other.m_socket, -1);
     }
     return *this;
 }
@@ -55,7 +68,10 @@ SshSession::~SshSession()
 void SshSession::close() noexcept
 {
     if (m_session && m_connected) {
-        libssh2_session_disconnect(m_session.get(), "Upload finished");
+        if (libssh2_session_disconnect_ex(m_session.get(), SSH_DISCONNECT_BY_APPLICATION,
+                                          "disconnected by user", "") == 0) {
+            wait_for_peer_to_close(m_socket, kGoodbyeWait);
+        }
     }
     m_session.reset();
     m_connected = false;
@@ -126,6 +142,11 @@ std::string_view sftp_status_name(unsigned long status)
 
 }  // namespace
 
+std::string sftp_status_text(unsigned long status)
+{
+    return fmt::format("SFTP status {}: {}", status, sftp_status_name(status));
+}
+
 unsigned long sftp_status(const SshSession& session, LIBSSH2_SFTP* sftp)
 {
     if (sftp == nullptr || session.last_errno() != LIBSSH2_ERROR_SFTP_PROTOCOL) {
@@ -139,7 +160,7 @@ std::string sftp_error_text(const SshSession& session, LIBSSH2_SFTP* sftp)
     std::string text = session.last_error();
     const unsigned long status = sftp_status(session, sftp);
     if (status != LIBSSH2_FX_OK) {
-        text += fmt::format(" (SFTP status {}: {})", status, sftp_status_name(status));
+        text += fmt::format(" ({})", sftp_status_text(status));
     }
     return text;
 }

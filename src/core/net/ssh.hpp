@@ -17,7 +17,9 @@ namespace trovela {
 void ensure_ssh_library();
 
 // One SSH session. After `mark_connected` (a completed handshake) the destructor says
-// goodbye to the server before freeing the session; before it, the session is only freed.
+// goodbye to the server ("disconnected by user") and waits briefly for the server to close
+// its side of the socket, so that the goodbye is read before the socket goes; before it,
+// the session is only freed.
 class SshSession {
 public:
     // Creates a session; throws Error("Failed to create SSH session") when libssh2 cannot.
@@ -30,7 +32,12 @@ public:
     ~SshSession();
 
     [[nodiscard]] LIBSSH2_SESSION* get() const { return m_session.get(); }
-    void mark_connected() { m_connected = true; }
+    // The handshake over socket `socket` (which outlives this session) is complete.
+    void mark_connected(int socket)
+    {
+        m_connected = true;
+        m_socket = socket;
+    }
     // The connection broke off: the destructor sends no goodbye.
     void mark_broken() { m_connected = false; }
 
@@ -50,6 +57,7 @@ private:
 
     std::unique_ptr<LIBSSH2_SESSION, Free> m_session;
     bool m_connected = false;
+    int m_socket = -1;
 };
 
 struct SftpChannelClose {
@@ -88,6 +96,9 @@ using SshAgent = std::unique_ptr<LIBSSH2_AGENT, AgentFree>;
 // answered with a status, that status in words, for example
 // "Unable to open/create file (SFTP status 2: no such file)".
 std::string sftp_error_text(const SshSession& session, LIBSSH2_SFTP* sftp);
+
+// "SFTP status 2: no such file" for the status code 2.
+std::string sftp_status_text(unsigned long status);
 
 // The SFTP status code of the last failed operation, or 0 when the failure was not a
 // status sent by the server.

@@ -11,6 +11,7 @@
 #include "core/files/file.hpp"
 #include "core/files/user_home.hpp"
 #include "core/net/known_hosts.hpp"
+#include "core/net/ssh_algorithms.hpp"
 #include "core/text/text.hpp"
 
 namespace trovela {
@@ -87,34 +88,11 @@ KnownHostsFile read_known_hosts(const std::filesystem::path& path)
                                [&] { return read_file(path, kLargeFileLimit); })};
 }
 
-void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile& known_hosts,
-                                 std::string_view host, std::uint16_t port)
+void offer_algorithms_for_host(const SshSession& session, const KnownHostsFile& known_hosts,
+                               std::string_view host, std::uint16_t port)
 {
-    const std::vector<std::string> known =
-        known_host_key_types(known_hosts.text, known_hosts_name(host, port));
-    if (known.empty()) {
-        return;
-    }
-    std::vector<std::string> order = known;
-    const char** supported = nullptr;
-    const int count =
-        libssh2_session_supported_algs(session.get(), LIBSSH2_METHOD_HOSTKEY, &supported);
-    for (int i = 0; i < count; ++i) {
-        order.emplace_back(supported[i]);
-    }
-    if (supported != nullptr) {
-        libssh2_free(session.get(), static_cast<void*>(supported));
-    }
-    std::string preference;
-    for (const std::string& name : order) {
-        if (preference.find(name + ",") == std::string::npos) {
-            preference += name + ",";
-        }
-    }
-    preference.pop_back();
-    // Types libssh2 cannot use are dropped by libssh2; the call fails only when none remain,
-    // and then its own default order stays.
-    libssh2_session_method_pref(session.get(), LIBSSH2_METHOD_HOSTKEY, preference.c_str());
+    offer_ssh_algorithms(session,
+                         known_host_key_types(known_hosts.text, known_hosts_name(host, port)));
 }
 
 void verify_host_key(const SshSession& session, const KnownHostsFile& known_hosts,

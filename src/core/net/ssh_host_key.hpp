@@ -20,12 +20,10 @@ struct KnownHostsFile {
 };
 KnownHostsFile read_known_hosts(const std::filesystem::path& path);
 
-// Before the handshake: asks the server for a host key of a type that `known_hosts` records
-// for `host` on `port` (libssh2's own preference follows), so that a host known by, say,
-// its ed25519 key is not met with an ecdsa key that the file lacks. Does nothing when the
-// file records no key for the host.
-void prefer_known_host_key_types(const SshSession& session, const KnownHostsFile& known_hosts,
-                                 std::string_view host, std::uint16_t port);
+// Before the handshake: sets the algorithms offered to the server (ssh_algorithms.hpp),
+// with the host key types that `known_hosts` records for `host` on `port` first.
+void offer_algorithms_for_host(const SshSession& session, const KnownHostsFile& known_hosts,
+                               std::string_view host, std::uint16_t port);
 
 // After the handshake and before any credential is sent: checks the server's host key
 // against `known_hosts` (plain, hashed and "[host]:port" entries). Throws Error naming the

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files/fd.hpp"
@@ -36,5 +37,17 @@ void set_socket_timeouts(int fd, std::chrono::milliseconds timeout);
 
 // Ends both directions of socket `fd` at once, so that a call blocked on it returns.
 void shut_down_socket(int fd);
+
+// Sends all of `bytes` on socket `fd`; false when the socket fails or its timeout passes.
+bool send_all(int fd, std::string_view bytes);
+
+// Receives up to `size` bytes from socket `fd`: the count, 0 once the peer has closed its
+// side, negative on a failure or when the socket's timeout passes.
+std::ptrdiff_t receive_some(int fd, void* buffer, std::size_t size);
+
+// Closes our sending side of socket `fd`, then reads and drops what the peer still sends
+// until it closes its side too or `limit` passes. A socket closed with unread bytes resets
+// the connection, and a reset can overtake our last message before the peer reads it.
+void wait_for_peer_to_close(int fd, std::chrono::milliseconds limit);
 
 }  // namespace trovela

@@ -152,4 +152,54 @@ void shut_down_socket(int fd)
     ::shutdown(fd, SHUT_RDWR);
 }
 
+bool send_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+std::ptrdiff_t receive_some(int fd, void* buffer, std::size_t size)
+{
+    while (true) {
+        const ssize_t got = ::recv(fd, buffer, size, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got;
+    }
+}
+
+void wait_for_peer_to_close(int fd, std::chrono::milliseconds limit)
+{
+    if (::shutdown(fd, SHUT_WR) != 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char discard[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || ::recv(fd, discard, sizeof discard, MSG_DONTWAIT) <= 0) {
+            return;
+        }
+    }
+}
+
 }  // namespace trovela

@@ -41,11 +41,11 @@ TEST(SshSession, AssigningToAConnectedSessionSaysGoodbyeToItsServer)
     SshSession session = SshSession::create();
     libssh2_session_set_timeout(session.get(), 10000);
     ASSERT_EQ(libssh2_session_handshake(session.get(), socket.get()), 0) << session.last_error();
-    session.mark_connected();
+    session.mark_connected(socket.get());
 
     session = SshSession::create();
     ::shutdown(socket.get(), SHUT_RDWR);
-    EXPECT_THAT(log_after_client_left(server, mark), ::testing::HasSubstr("Upload finished"));
+    EXPECT_THAT(log_after_client_left(server, mark), ::testing::HasSubstr("disconnected by user"));
 }
 
 }  // namespace
