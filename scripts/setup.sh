@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package that building, running and testing trovela needs.
 # Non-interactive and idempotent: when everything is present it only checks and returns.
+# `scripts/setup.sh windows` also installs what cross-builds and tests trovela.exe.
 set -eu
 
 PACKAGES="
@@ -10,6 +11,12 @@ libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libpcre2-dev libfmt-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev openssh-server openssh-client
 time bc iproute2 python3 curl
 "
+if [ "${1:-}" = windows ]; then
+    PACKAGES="$PACKAGES
+g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+mingw-w64-x86-64-dev wine wine64 dpkg-dev make ca-certificates
+"
+fi
 
 missing=""
 for pkg in $PACKAGES; do
@@ -28,6 +35,7 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q </dev/null
+# Other package installs on the machine may hold apt's lock for a while.
+$SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing </dev/null
+$SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing </dev/null
