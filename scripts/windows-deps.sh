@@ -19,7 +19,7 @@ case $prefix in
 *) prefix=$root/$prefix ;;
 esac
 work=$prefix-src
-jobs=3
+jobs=${TROVELA_JOBS:-3}
 toolchain=$root/cmake/toolchain-mingw64.cmake
 triplet=x86_64-w64-mingw32
 
