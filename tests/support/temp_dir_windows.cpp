@@ -10,6 +10,9 @@ namespace trovela::testing {
 
 namespace {
 
+// The UTF-16 form of `utf8`. Bytes that are not UTF-8 become a lone surrogate: what a POSIX
+// test means by a value in no valid encoding is, in Windows' UTF-16 environment, a value that
+// is not valid UTF-16.
 std::wstring wide(const std::string& utf8)
 {
     if (utf8.empty()) {
@@ -18,7 +21,7 @@ std::wstring wide(const std::string& utf8)
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
                                            static_cast<int>(utf8.size()), nullptr, 0);
     if (length <= 0) {
-        throw std::runtime_error("not UTF-8: " + utf8);
+        return std::wstring(1, static_cast<wchar_t>(0xD800));
     }
     std::wstring text(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
@@ -46,9 +49,14 @@ std::filesystem::path make_unique_folder(const std::filesystem::path& parent)
 
 void set_environment_variable(const std::string& name, const char* value)
 {
-    // The C runtime's copy and the process environment both change; an empty value removes
-    // the variable, as Windows has no empty variables.
-    if (_wputenv_s(wide(name).c_str(), value != nullptr ? wide(value).c_str() : L"") != 0) {
+    // Both the C runtime's copy (std::getenv) and the process environment change. The
+    // runtime cannot hold an empty value and drops the variable; the process environment
+    // keeps it empty, as a POSIX environment would.
+    const std::wstring wide_name = wide(name);
+    const std::wstring wide_value = value != nullptr ? wide(value) : std::wstring();
+    if (_wputenv_s(wide_name.c_str(), wide_value.c_str()) != 0 ||
+        SetEnvironmentVariableW(wide_name.c_str(),
+                                value != nullptr ? wide_value.c_str() : nullptr) == 0) {
         throw std::runtime_error("cannot set " + name);
     }
 }
