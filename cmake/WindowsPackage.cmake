@@ -4,7 +4,9 @@
 # those of the MinGW-w64 runtime and GCC's runtime libraries).
 install(TARGETS trovela RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
-install(DIRECTORY ${TROVELA_WINDOWS_DEPS}/share/licenses/ DESTINATION licenses)
+# GoogleTest builds only the test program.
+install(DIRECTORY ${TROVELA_WINDOWS_DEPS}/share/licenses/ DESTINATION licenses
+        PATTERN googletest EXCLUDE)
 foreach(runtime mingw-w64-common gcc-mingw-w64-base)
   if(EXISTS /usr/share/doc/${runtime}/copyright)
     install(FILES /usr/share/doc/${runtime}/copyright DESTINATION licenses/${runtime})
