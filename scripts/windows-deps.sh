@@ -83,10 +83,16 @@ ensure_deb_src() {
 # Unpacks PACKAGE=VERSION into $work/PACKAGE (fresh each time) and prints that folder.
 fetch() { # package version
     mkdir -p "$work/download"
-    (cd "$work/download" && apt-get source -q --download-only "$1=$2" </dev/null >&2)
+    if ! (cd "$work/download" && apt-get source -q --download-only "$1=$2" </dev/null >&2); then
+        log "cannot fetch the source package $1 $2 from Debian's archive; if the archive has"
+        log "moved on to another revision, pin that one in scripts/windows-deps.sh"
+        exit 1
+    fi
     upstream=${2#*:}
     dsc="$work/download/${1}_${upstream}.dsc"
     rm -rf "$work/$1"
+    # apt checked every file against the archive's signed index; the .dsc signature itself
+    # would need the Debian keyring, which adds nothing to that.
     dpkg-source --no-check -x "$dsc" "$work/$1" >&2
     echo "$work/$1"
 }

@@ -1,10 +1,12 @@
 #include "support/temp_dir.hpp"
 
 #include <stdlib.h>
-#include <windows.h>
 
 #include <random>
 #include <stdexcept>
+
+#include "core/error.hpp"
+#include "core/windows/windows_api.hpp"
 
 namespace trovela::testing {
 
@@ -15,18 +17,11 @@ namespace {
 // is not valid UTF-16.
 std::wstring wide(const std::string& utf8)
 {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0) {
+    try {
+        return windows::wide_from_utf8(utf8);
+    } catch (const Error&) {
         return std::wstring(1, static_cast<wchar_t>(0xD800));
     }
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        text.data(), length);
-    return text;
 }
 
 }  // namespace

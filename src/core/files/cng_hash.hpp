@@ -1,15 +1,11 @@
 // A hash or HMAC computation through Windows CNG (bcrypt), for the *_windows.cpp files only.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// windows.h first: bcrypt.h needs its types.
+// windows_api.hpp first: bcrypt.h needs the types of <windows.h>.
+#include "core/windows/windows_api.hpp"
+// clang-format off
 #include <bcrypt.h>
+// clang-format on
 
 #include <memory>
 #include <optional>
