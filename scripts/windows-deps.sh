@@ -2,13 +2,14 @@
 # Builds the libraries that trovela.exe links, as static Windows libraries, from Debian's own
 # source packages (`apt-get source`, versions pinned below) with the MinGW-w64 cross compiler,
 # into one prefix: $TROVELA_WINDOWS_DEPS, else build-windows/deps. A package whose stamp in
-# PREFIX/stamps names its pinned version is not built again, so a complete prefix costs only
-# a check. Nothing is downloaded from anywhere but Debian's archive; a deb-src entry for the
+# PREFIX/stamps names its pinned version and recipe is not built again, so a complete prefix
+# costs only a check. Nothing is downloaded from anywhere but Debian's archive; a deb-src entry for the
 # machine's own Debian suites is added (in a sources file of its own) when none is there.
 #
 # Usage: scripts/windows-deps.sh
-# Prints the prefix on its last line. Needs root or sudo only to install Debian packages and
-# to add the deb-src entry; run scripts/setup.sh windows once as root to do just that.
+# Prints the prefix on its last line. Needs root (or sudo) only while it installs Debian
+# packages (scripts/setup.sh windows) and adds the deb-src entry. The downloaded source
+# packages stay in PREFIX-src/download; TROVELA_JOBS sets the parallel jobs (default 3).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
