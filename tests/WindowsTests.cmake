@@ -33,6 +33,18 @@ set(TROVELA_WINE_COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND
     ${TROVELA_WINE})
 set_target_properties(trovela_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TROVELA_WINE_COMMAND}")
 
+# The prefix is made once, before the first test run lists the tests: Wine's first start
+# sets it up and several starts at once would race for it.
+find_program(TROVELA_WINESERVER NAMES wineserver REQUIRED)
+add_custom_command(
+  OUTPUT ${TROVELA_WINE_PREFIX}/system.reg
+  COMMAND ${TROVELA_WINE_COMMAND} wineboot --init
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${TROVELA_WINE_PREFIX} ${TROVELA_WINESERVER} --wait
+  COMMENT "Setting up the Wine prefix ${TROVELA_WINE_PREFIX}"
+  VERBATIM)
+add_custom_target(trovela_wine_prefix DEPENDS ${TROVELA_WINE_PREFIX}/system.reg)
+add_dependencies(trovela_tests trovela_wine_prefix)
+
 gtest_discover_tests(trovela_tests
   DISCOVERY_TIMEOUT 300
   PROPERTIES LABELS wine TIMEOUT 300)
