@@ -1,14 +1,15 @@
 # The unit tests cross-built for Windows: one test program that ctest runs under Wine. It
-# holds every test file that needs nothing POSIX-only; the end-to-end tests (e2e/) and the
-# files that use a pseudo terminal, the OpenSSH server, the loopback HTTP servers (whose
-# library Debian builds for Linux only), OpenSSL or POSIX headers stay in the Linux suite.
+# holds every test file that needs nothing POSIX-only; the end-to-end tests (e2e/, and wine/,
+# which drive trovela.exe from the Linux suite) and the files that use a pseudo terminal, the
+# OpenSSH server, the loopback HTTP servers (whose library Debian builds for Linux only),
+# OpenSSL or POSIX headers stay in the Linux suite.
 set(TROVELA_POSIX_ONLY_TEST
     "#include <(unistd|fcntl|termios|pty|poll|signal|spawn)\\.h>|#include <sys/|#include <openssl/|(support/|upload/)(pty_session|sftp_fixture|sshd_fixture|http_test_server|stowline_stand_in|webhook_sink|refusing_port|run_binary|e2e_project|self_signed_cert)\\.hpp")
 
 file(GLOB_RECURSE TROVELA_TEST_CANDIDATES CONFIGURE_DEPENDS *.cpp)
 set(TROVELA_WINDOWS_TEST_SOURCES)
 foreach(file IN LISTS TROVELA_TEST_CANDIDATES)
-  if(file MATCHES "/e2e/|_posix\\.cpp$")
+  if(file MATCHES "/e2e/|/wine/|_posix\\.cpp$")
     continue()
   endif()
   file(READ ${file} text)

@@ -96,8 +96,14 @@ std::filesystem::path trovela_binary()
 
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options)
 {
-    std::vector<std::string> argv_texts{trovela_binary().string()};
-    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+    std::vector<std::string> command{trovela_binary().string()};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_program(command, options);
+}
+
+RunResult run_program(const std::vector<std::string>& command, const RunOptions& options)
+{
+    std::vector<std::string> argv_texts = command;
     std::vector<std::string> env_texts = merged_environment(options.env);
     const std::vector<char*> argv = pointers(argv_texts);
     const std::vector<char*> envp = pointers(env_texts);

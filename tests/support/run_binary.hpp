@@ -47,4 +47,7 @@ std::filesystem::path trovela_binary();
 // Runs trovela with `args` and waits for it.
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Runs `command` (a program's path and its arguments) the same way.
+RunResult run_program(const std::vector<std::string>& command, const RunOptions& options = {});
+
 }  // namespace trovela::testing

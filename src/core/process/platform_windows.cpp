@@ -2,6 +2,9 @@
 // console made ready for UTF-8 and colours.
 #include "core/process/platform.hpp"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -61,6 +64,10 @@ void enable_virtual_terminal(DWORD which, DWORD& saved, bool& is_console)
 
 void prepare_console()
 {
+    // Lines end in "\n" on every system: the C runtime's text mode would write "\r\n" into
+    // pipes and files, and change what scripts reading the output compare.
+    ::_setmode(1, _O_BINARY);
+    ::_setmode(2, _O_BINARY);
     g_console.output_code_page = ::GetConsoleOutputCP();
     g_console.input_code_page = ::GetConsoleCP();
     // Text inside is UTF-8; bytes written to the console are taken as such.
