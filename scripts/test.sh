@@ -2,7 +2,8 @@
 # Sets up the machine, then builds and runs the whole test suite twice: a normal build and
 # an AddressSanitizer + UndefinedBehaviorSanitizer build, both with warnings as errors. Also
 # checks the formatting, builds the Release configuration exactly as the README's install
-# section does, and runs each fuzz target for 30 s (scripts/fuzz.sh).
+# section does, cross-builds trovela.exe and runs its tests under Wine, and runs each fuzz
+# target for 30 s (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,18 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROVELA_TESTS=
 cmake --build build-release
 ./build-release/trovela --version
 
+# The Windows program, cross-built with MinGW-w64 from the same sources, and its unit tests
+# under Wine (README, "Windows").
+./scripts/build-windows.sh -DTROVELA_TESTS=ON -DTROVELA_WERROR=ON
+cmake --build build-windows
+(cd build-windows && ctest --output-on-failure -j"$jobs")
+# trovela.exe end to end under Wine, beside the native program and against the loopback
+# servers of the Linux suite (tests/wine).
+cmake -S . -B build -DTROVELA_WINDOWS_EXE="$PWD/build-windows/trovela.exe"
+cmake --build build
+(cd build && ctest --output-on-failure -j"$jobs" -L wine-e2e)
+
 ./scripts/fuzz.sh
 
-echo "All tests passed (normal and sanitizer builds, Release build, fuzz targets)."
+echo "All tests passed (normal and sanitizer builds, Release build, Windows build under Wine," \
+    "fuzz targets)."

@@ -2,13 +2,14 @@
 # Builds the libraries that trovela.exe links, as static Windows libraries, from Debian's own
 # source packages (`apt-get source`, versions pinned below) with the MinGW-w64 cross compiler,
 # into one prefix: $TROVELA_WINDOWS_DEPS, else build-windows/deps. A package whose stamp in
-# PREFIX/stamps names its pinned version is not built again, so a complete prefix costs only
-# a check. Nothing is downloaded from anywhere but Debian's archive; a deb-src entry for the
+# PREFIX/stamps names its pinned version and recipe is not built again, so a complete prefix
+# costs only a check. Nothing is downloaded from anywhere but Debian's archive; a deb-src entry for the
 # machine's own Debian suites is added (in a sources file of its own) when none is there.
 #
 # Usage: scripts/windows-deps.sh
-# Prints the prefix on its last line. Needs root or sudo only to install Debian packages and
-# to add the deb-src entry; run scripts/setup.sh windows once as root to do just that.
+# Prints the prefix on its last line. Needs root (or sudo) only while it installs Debian
+# packages (scripts/setup.sh windows) and adds the deb-src entry. The downloaded source
+# packages stay in PREFIX-src/download; TROVELA_JOBS sets the parallel jobs (default 3).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,26 +20,27 @@ case $prefix in
 *) prefix=$root/$prefix ;;
 esac
 work=$prefix-src
-jobs=3
+jobs=${TROVELA_JOBS:-3}
 toolchain=$root/cmake/toolchain-mingw64.cmake
 triplet=x86_64-w64-mingw32
 
-# Source package and exact version: bookworm's releases of the libraries the Linux build links
-# through the -dev packages. Where bookworm-security has a newer revision whose source is not
-# served by the machine's archive, the bookworm revision is pinned; moving to another revision
-# is a change of its line here (the stamp then makes that package build again).
+# Source package, exact version, and the revision of our recipe for it (raised when its build_*
+# function below changes, so that the package is built again): bookworm's releases of the
+# libraries the Linux build links through the -dev packages. Where bookworm-security has a
+# newer revision whose source the machine's archive does not serve, the bookworm revision is
+# pinned; moving to another revision is a change of its line here.
 PINNED="
-zlib 1:1.2.13.dfsg-1
-pcre2 10.42-1
-libssh2 1.10.0-3
-curl 7.88.1-10+deb12u15
-http-parser 2.9.4-5
-libgit2 1.5.1+ds-1+deb12u1
-yaml-cpp 0.7.0+dfsg-8
-fmtlib 9.1.0+ds1-2
-cli11 2.1.2+ds-1
-nlohmann-json3 3.11.2-2
-googletest 1.12.1-0.2
+zlib 1:1.2.13.dfsg-1 1
+pcre2 10.42-1 1
+libssh2 1.10.0-3 1
+curl 7.88.1-10+deb12u15 1
+http-parser 2.9.4-5 1
+libgit2 1.5.1+ds-1+deb12u1 2
+yaml-cpp 0.7.0+dfsg-8 1
+fmtlib 9.1.0+ds1-2 1
+cli11 2.1.2+ds-1 1
+nlohmann-json3 3.11.2-2 1
+googletest 1.12.1-0.2 1
 "
 
 log() { echo "windows-deps: $*" >&2; }
@@ -50,14 +52,14 @@ fi
 
 stamp_of() { echo "$prefix/stamps/$1"; }
 
-is_built() { # package version
-    [ -f "$(stamp_of "$1")" ] && [ "$(cat "$(stamp_of "$1")")" = "$2" ]
+is_built() { # package version recipe
+    [ -f "$(stamp_of "$1")" ] && [ "$(cat "$(stamp_of "$1")")" = "$2 $3" ]
 }
 
 all_built() {
-    while read -r package version <&3; do
+    while read -r package version recipe <&3; do
         [ -n "$package" ] || continue
-        is_built "$package" "$version" || return 1
+        is_built "$package" "$version" "$recipe" || return 1
     done 3<<EOF
 $PINNED
 EOF
@@ -82,10 +84,16 @@ ensure_deb_src() {
 # Unpacks PACKAGE=VERSION into $work/PACKAGE (fresh each time) and prints that folder.
 fetch() { # package version
     mkdir -p "$work/download"
-    (cd "$work/download" && apt-get source -q --download-only "$1=$2" </dev/null >&2)
+    if ! (cd "$work/download" && apt-get source -q --download-only "$1=$2" </dev/null >&2); then
+        log "cannot fetch the source package $1 $2 from Debian's archive; if the archive has"
+        log "moved on to another revision, pin that one in scripts/windows-deps.sh"
+        exit 1
+    fi
     upstream=${2#*:}
     dsc="$work/download/${1}_${upstream}.dsc"
     rm -rf "$work/$1"
+    # apt checked every file against the archive's signed index; the .dsc signature itself
+    # would need the Debian keyring, which adds nothing to that.
     dpkg-source --no-check -x "$dsc" "$work/$1" >&2
     echo "$work/$1"
 }
@@ -159,7 +167,8 @@ build_http_parser() {
 
 build_libgit2() {
     # Local repositories only: trovela never fetches or pushes, so no HTTPS, SSH or WinHTTP.
-    cmake_build "$1" "$1/build" -DUSE_HTTPS=OFF -DUSE_SSH=OFF -DUSE_WINHTTP=OFF \
+    # PCRE2 is the static library: its header must not declare DLL imports.
+    cmake_build "$1" "$1/build" -DCMAKE_C_FLAGS=-DPCRE2_STATIC -DUSE_HTTPS=OFF -DUSE_SSH=OFF -DUSE_WINHTTP=OFF \
         -DUSE_NTLMCLIENT=OFF -DUSE_GSSAPI=OFF -DUSE_BUNDLED_ZLIB=OFF -DUSE_HTTP_PARSER=system -DREGEX_BACKEND=pcre2 \
         -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF
 }
@@ -190,16 +199,16 @@ if ! all_built; then
     "$root/scripts/setup.sh" windows
     ensure_deb_src
     mkdir -p "$prefix/stamps" "$work"
-    while read -r package version <&3; do
+    while read -r package version recipe <&3; do
         [ -n "$package" ] || continue
-        if is_built "$package" "$version"; then
+        if is_built "$package" "$version" "$recipe"; then
             continue
         fi
         log "building $package $version"
         source=$(fetch "$package" "$version")
         "build_$(echo "$package" | tr '-' '_')" "$source"
         keep_copyright "$package" "$source"
-        echo "$version" >"$(stamp_of "$package")"
+        echo "$version $recipe" >"$(stamp_of "$package")"
         rm -rf "$source"
     done 3<<EOF
 $PINNED
