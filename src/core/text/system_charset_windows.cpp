@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/windows/windows_api.hpp"
@@ -28,6 +30,52 @@ constexpr std::array<std::pair<std::string_view, unsigned>, 44> kCodePages = {{
     {"windows-1257", 1257}, {"windows-1258", 1258}, {"windows-874", 874},    {"x-mac-roman", 10000},
 }};
 
+// The code pages that take no MB_ERR_INVALID_CHARS: the system decodes them as it can.
+bool reports_no_errors(UINT code_page)
+{
+    return code_page == 50220 || code_page == 65000;
+}
+
+// `bytes` decoded strictly; nothing when they hold a sequence the code page does not know.
+std::optional<std::wstring> decode_strictly(UINT code_page, std::string_view bytes)
+{
+    const DWORD flags = reports_no_errors(code_page) ? 0 : MB_ERR_INVALID_CHARS;
+    const int size = static_cast<int>(bytes.size());
+    const int length = ::MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(code_page, flags, bytes.data(), size, wide.data(), length);
+    return wide;
+}
+
+// Decodes `bytes` one character at a time: a byte that starts no valid character of at most
+// four bytes becomes U+FFFD and decoding resumes after it, as with iconv on other systems.
+// The system itself would put the code page's own default character there (for Shift_JIS a
+// katakana middle dot).
+std::wstring decode_with_replacements(UINT code_page, std::string_view bytes)
+{
+    std::wstring wide;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        std::size_t taken = 0;
+        for (std::size_t length = 1; length <= 4 && position + length <= bytes.size(); ++length) {
+            if (const auto piece = decode_strictly(code_page, bytes.substr(position, length))) {
+                wide += *piece;
+                taken = length;
+                break;
+            }
+        }
+        if (taken == 0) {
+            wide += L'\xFFFD';
+            taken = 1;
+        }
+        position += taken;
+    }
+    return wide;
+}
+
 }  // namespace
 
 bool decode_with_system_charset(std::string_view bytes, const std::string& charset,
@@ -45,15 +93,12 @@ bool decode_with_system_charset(std::string_view bytes, const std::string& chars
     if (bytes.size() > INT_MAX / 2) {
         return false;
     }
-    // Without MB_ERR_INVALID_CHARS the system puts a replacement character where a byte does
-    // not decode, as the web does.
-    const int size = static_cast<int>(bytes.size());
-    const int length = ::MultiByteToWideChar(found->second, 0, bytes.data(), size, nullptr, 0);
-    if (length <= 0) {
-        return false;
+    auto decoded = decode_strictly(found->second, bytes);
+    if (!decoded) {
+        decoded = decode_with_replacements(found->second, bytes);
     }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(found->second, 0, bytes.data(), size, wide.data(), length);
+    const std::wstring& wide = *decoded;
+    const int length = static_cast<int>(wide.size());
     const int narrow_length =
         ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
     if (narrow_length <= 0) {
