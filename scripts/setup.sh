@@ -14,7 +14,7 @@ time bc iproute2 python3 curl
 if [ "${1:-}" = windows ]; then
     PACKAGES="$PACKAGES
 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-mingw-w64-x86-64-dev wine wine64 dpkg-dev make ca-certificates
+mingw-w64-x86-64-dev wine wine64 dpkg-dev ca-certificates
 "
 fi
 
