@@ -1,4 +1,10 @@
-# Every library comes from the distribution (scripts/setup.sh installs them).
+# Every library comes from the distribution (scripts/setup.sh installs them); a Windows cross
+# build takes its own static builds of the same libraries.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsDependencies.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt 9 REQUIRED)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package that building, running and testing trovela needs.
 # Non-interactive and idempotent: when everything is present it only checks and returns.
+# `scripts/setup.sh windows` also installs what cross-builds and tests trovela.exe.
 set -eu
 
 PACKAGES="
@@ -16,6 +17,12 @@ proftpd-core proftpd-mod-crypto openssl
 # user's own (rustup) is used when there is one.
 if ! command -v cargo >/dev/null 2>&1; then
     PACKAGES="$PACKAGES cargo"
+fi
+if [ "${1:-}" = windows ]; then
+    PACKAGES="$PACKAGES
+g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+mingw-w64-x86-64-dev wine wine64 dpkg-dev ca-certificates
+"
 fi
 
 missing=""
@@ -43,6 +50,7 @@ if [ ! -e "$POLICY" ]; then
     $SUDO chmod 755 "$POLICY"
     trap '$SUDO rm -f "$POLICY"' EXIT
 fi
-$SUDO apt-get update -q </dev/null
+# Other package installs on the machine may hold apt's lock for a while.
+$SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing </dev/null
+$SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing </dev/null

@@ -2,8 +2,8 @@
 #include "config/env_expansion.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "core/process/platform.hpp"
 #include "core/text/utf8.hpp"
 
 namespace trovela {
@@ -44,11 +44,11 @@ std::optional<std::string> env_reference_value(const std::string& name)
     if (name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) {
         return std::nullopt;
     }
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr || !is_valid_utf8(value)) {
+    std::optional<std::string> value = environment_variable(name.c_str());
+    if (!value || !is_valid_utf8(*value)) {
         return std::nullopt;
     }
-    return std::string(value);
+    return value;
 }
 
 std::string expand_env_vars(std::string_view text)

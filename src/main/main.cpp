@@ -1,7 +1,8 @@
 // Process entry.
+#include "core/process/platform.hpp"
 #include "main/app.hpp"
 
 int main(int argc, char** argv)
 {
-    return trovela::run_main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    return trovela::run_main(trovela::program_arguments(argc, argv));
 }

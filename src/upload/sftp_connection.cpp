@@ -27,7 +27,7 @@ std::string algorithm_mismatch(const std::vector<SocketAddress>& addresses,
                                const std::string& address_text, const SftpLimits& limits)
 {
     try {
-        const Fd probe = connect_first(addresses, address_text, limits.connect_timeout, false);
+        const Socket probe = connect_first(addresses, address_text, limits.connect_timeout, false);
         set_socket_timeouts(probe.get(), limits.io_timeout);
         const auto offer = read_server_offer(probe.get());
         std::string text;
@@ -62,15 +62,15 @@ void SftpConnection::abandon(std::string reason)
     shut_down_socket(socket.get());
 }
 
-Fd connect_first(const std::vector<SocketAddress>& addresses, const std::string& address_text,
-                 std::chrono::milliseconds timeout, bool verbose)
+Socket connect_first(const std::vector<SocketAddress>& addresses, const std::string& address_text,
+                     std::chrono::milliseconds timeout, bool verbose)
 {
     std::string last_error = "no address to try";
     for (const SocketAddress& address : addresses) {
         const std::string text = address.text();
         verbose_line(verbose, "Trying to connect to {}...", text);
         try {
-            Fd socket = connect_tcp(address, timeout);
+            Socket socket = connect_tcp(address, timeout);
             verbose_line(verbose, "Connected to {}", text);
             return socket;
         } catch (const Error& error) {
@@ -96,7 +96,7 @@ SftpConnection open_sftp_connection(const SftpSettings& settings, const SftpLimi
     if (addresses.empty()) {
         throw Error(fmt::format("No addresses found for host: {}", settings.host));
     }
-    Fd socket = connect_first(addresses, address_text, limits.connect_timeout, verbose);
+    Socket socket = connect_first(addresses, address_text, limits.connect_timeout, verbose);
     set_socket_timeouts(socket.get(), limits.io_timeout);
 
     verbose_line(verbose, "Creating SSH session...");

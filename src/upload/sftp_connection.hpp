@@ -16,7 +16,7 @@ namespace trovela {
 
 // Members are destroyed in reverse order: the channels, then the session, then the socket.
 struct SftpConnection {
-    Fd socket;
+    Socket socket;
     SshSession session;
     SftpChannel sftp;
     // For what libssh2 cannot do (an atomic replacing rename); opened on first use.
@@ -40,8 +40,8 @@ SftpConnection open_sftp_connection(const SftpSettings& settings, const SftpLimi
 
 // Tries `addresses` in order until one accepts within `timeout`. Throws
 // "Failed to connect to {address_text}: {last error}" when none does.
-Fd connect_first(const std::vector<SocketAddress>& addresses, const std::string& address_text,
-                 std::chrono::milliseconds timeout, bool verbose);
+Socket connect_first(const std::vector<SocketAddress>& addresses, const std::string& address_text,
+                     std::chrono::milliseconds timeout, bool verbose);
 
 // Logs in by exactly one method, chosen by precedence: the key file (with the password as
 // its pass phrase), else the password, else the SSH agent's first identity.

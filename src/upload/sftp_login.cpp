@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/files/user_home.hpp"
+#include "core/net/ssh_agent.hpp"
 #include "delivery/verbosity.hpp"
 #include "upload/sftp_connection.hpp"
 
@@ -106,8 +107,8 @@ void log_in_with_agent(const SshSession& session, const SftpSettings& settings)
     if (!agent) {
         throw Error(failed, session.last_error());
     }
-    if (std::getenv("SSH_AUTH_SOCK") == nullptr) {
-        throw Error(failed, "No SSH agent is running (SSH_AUTH_SOCK is not set)");
+    if (const auto absence = ssh_agent_absence()) {
+        throw Error(failed, *absence);
     }
     if (libssh2_agent_connect(agent.get()) != 0) {
         throw Error(failed,

@@ -156,7 +156,7 @@ fs::path system_types_dir()
     if (fs::is_directory(beside, ignored)) {
         return beside;
     }
-    return (folder / ".." / "share" / "trovela" / "types").lexically_normal();
+    return installed_data_folder(folder) / "types";
 }
 
 TypeFolders default_type_folders()

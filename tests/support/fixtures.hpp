@@ -31,7 +31,7 @@ inline std::optional<std::string> real_fixtures_missing(std::string_view what)
         std::fprintf(stderr,
                      "NOTE: the real-world fixture folder %s is missing: every test on real "
                      "files is skipped.\n",
-                     folder.c_str());
+                     folder.string().c_str());
         return true;
     }();
     (void)announced;

@@ -21,7 +21,7 @@ GitRepository open(const fs::path& folder)
 {
     ensure_libgit2();
     git_repository* repository = nullptr;
-    ok(git_repository_open(&repository, folder.c_str()), "open");
+    ok(git_repository_open(&repository, folder.string().c_str()), "open");
     return GitRepository(repository);
 }
 
@@ -39,7 +39,7 @@ void init_repository(const fs::path& folder, const std::string& user_name,
 {
     ensure_libgit2();
     git_repository* repository = nullptr;
-    ok(git_repository_init(&repository, folder.c_str(), 0), "init");
+    ok(git_repository_init(&repository, folder.string().c_str(), 0), "init");
     const GitRepository owner(repository);
     if (user_name.empty()) {
         return;

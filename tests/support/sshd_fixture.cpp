@@ -28,6 +28,9 @@ namespace {
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kPrivilegeSeparationDir = "/run/sshd";
+// With an RSA host key: the SHA-1 signatures that libssh2 before 1.11 alone makes.
+constexpr const char* kSha1RsaConfig =
+    "HostKeyAlgorithms +ssh-rsa\nPubkeyAcceptedAlgorithms +ssh-rsa\n";
 
 std::string current_user()
 {
@@ -77,9 +80,10 @@ std::string sshd_unavailable_reason()
     return {};
 }
 
-std::string make_key_pair(const fs::path& path, const std::string& passphrase)
+std::string make_key_pair(const fs::path& path, const std::string& passphrase,
+                          const std::string& type)
 {
-    run_checked({"ssh-keygen", "-q", "-t", "ed25519", "-N", passphrase, "-C", "trovela-test", "-f",
+    run_checked({"ssh-keygen", "-q", "-t", type, "-N", passphrase, "-C", "trovela-test", "-f",
                  path.string()});
     return read_whole_file(path.string() + ".pub");
 }
@@ -102,7 +106,7 @@ SshdServer::OwnedFolder::~OwnedFolder()
     }
 }
 
-SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
+SshdServer::SshdServer(SshdOptions options) : m_user(current_user()), m_key_type(options.key_type)
 {
     // sshd's session processes may run as another user: let them reach the folders.
     fs::permissions(m_dir.path(), fs::perms(0755));
@@ -120,7 +124,7 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
     }
     const std::string sftp_start = options.chroot ? "/" : m_root.string();
     const fs::path host_key = m_dir.path() / "host_key";
-    m_host_key = key_field(make_key_pair(host_key));
+    m_host_key = key_field(make_key_pair(host_key, "", m_key_type));
     const fs::path authorized = m_dir.path() / "authorized_keys";
     std::ofstream(authorized).close();
     const fs::path config = m_dir.path() / "sshd_config";
@@ -150,6 +154,7 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user())
                               << "LogLevel DEBUG2\n"
                               << "Subsystem sftp " << sftp_command << "\n"
                               << (options.chroot ? "ChrootDirectory " + m_root.string() + "\n" : "")
+                              << (m_key_type == "rsa" ? kSha1RsaConfig : "")
                               << options.extra_config;
         return std::vector<std::string>{kSshd, "-D", "-e", "-f", config.string()};
     };
@@ -186,9 +191,9 @@ void SshdServer::authorize(const std::string& public_line)
 
 fs::path SshdServer::admit_new_key(const fs::path& home)
 {
-    const fs::path key = home / ".ssh" / "id_ed25519";
+    const fs::path key = home / ".ssh" / ("id_" + m_key_type);
     fs::create_directories(key.parent_path());
-    authorize(make_key_pair(key));
+    authorize(make_key_pair(key, "", m_key_type));
     std::ofstream(home / ".ssh" / "known_hosts", std::ios::trunc) << known_hosts_line() << "\n";
     return key;
 }

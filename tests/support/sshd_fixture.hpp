@@ -28,7 +28,8 @@ std::string sshd_unavailable_reason();
 
 // Creates an ed25519 key pair at `path` (and `path`.pub), protected by `passphrase` when it
 // is not empty. Returns the public key line.
-std::string make_key_pair(const std::filesystem::path& path, const std::string& passphrase = "");
+std::string make_key_pair(const std::filesystem::path& path, const std::string& passphrase = "",
+                          const std::string& type = "ed25519");
 
 struct SshdOptions {
     // Confine SFTP sessions to a folder of their own, so that the remote "/" is that folder
@@ -40,6 +41,10 @@ struct SshdOptions {
     // posix-rename) in `log`. The user this process runs as only: the program is started by
     // the user's login shell.
     bool log_sftp_requests = false;
+    // The type of the host key and of the keys `admit_new_key` makes. "rsa" also lets the
+    // SHA-1 "ssh-rsa" signatures back in, the only RSA ones that libssh2 before 1.11 (the
+    // Windows build's, on Windows CNG) makes and checks; it knows neither Ed25519 nor ECDSA.
+    std::string key_type = "ed25519";
 };
 
 class SshdServer {
@@ -68,7 +73,7 @@ public:
 
     // Lets the public key `public_line` log in.
     void authorize(const std::string& public_line);
-    // Creates a key without pass phrase at `home`/.ssh/id_ed25519, lets it log in, and records
+    // Creates a key without pass phrase at `home`/.ssh/id_<key type>, lets it log in, and records
     // this server in `home`/.ssh/known_hosts. Returns the key's path.
     std::filesystem::path admit_new_key(const std::filesystem::path& home);
     // Gives the SFTP start folder to `owner`, so another local user can write there.
@@ -89,6 +94,7 @@ private:
     std::filesystem::path m_root;
     std::string m_user;
     std::string m_host_key;
+    std::string m_key_type;
     std::uint16_t m_port = 0;
     pid_t m_pid = -1;
 };

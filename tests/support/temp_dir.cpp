@@ -8,20 +8,13 @@ namespace fs = std::filesystem;
 
 namespace trovela::testing {
 
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "trovela-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = fs::canonical(pattern);
-}
+TempDir::TempDir() : m_path(fs::canonical(make_unique_folder(fs::temp_directory_path()))) {}
 
 TempDir::~TempDir()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (info != nullptr && info->result() != nullptr && info->result()->Failed()) {
-        std::fprintf(stderr, "kept the test folder %s\n", m_path.c_str());
+        std::fprintf(stderr, "kept the test folder %s\n", m_path.string().c_str());
         return;
     }
     std::error_code ignored;
@@ -70,20 +63,12 @@ ScopedEnv::ScopedEnv(std::string name, const char* value) : m_name(std::move(nam
     if (const char* previous = std::getenv(m_name.c_str())) {
         m_previous = previous;
     }
-    if (value != nullptr) {
-        ::setenv(m_name.c_str(), value, 1);
-    } else {
-        ::unsetenv(m_name.c_str());
-    }
+    set_environment_variable(m_name, value);
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (m_previous) {
-        ::setenv(m_name.c_str(), m_previous->c_str(), 1);
-    } else {
-        ::unsetenv(m_name.c_str());
-    }
+    set_environment_variable(m_name, m_previous ? m_previous->c_str() : nullptr);
 }
 
 }  // namespace trovela::testing

@@ -10,6 +10,12 @@
 
 namespace trovela::testing {
 
+// A new, empty folder with a unique name below `parent` (the system's side of TempDir).
+std::filesystem::path make_unique_folder(const std::filesystem::path& parent);
+
+// Sets `name` to `value` in the process environment, or removes it for nullptr.
+void set_environment_variable(const std::string& name, const char* value);
+
 // The bytes of the file at `path`; empty when it cannot be read (a log not written yet).
 std::string read_whole_file(const std::filesystem::path& path);
 

@@ -42,7 +42,7 @@ TEST_F(SftpUpload, ConnectTriesEachAddressInTurn)
     const auto open = resolve_tcp("127.0.0.1", server->port());
     ASSERT_EQ(closed.size(), 1u);
     ASSERT_EQ(open.size(), 1u);
-    Fd socket;
+    Socket socket;
     const std::string err = testing::captured_stderr([&] {
         socket = connect_first({closed[0], open[0]}, "somehost:22", std::chrono::seconds(5), true);
     });

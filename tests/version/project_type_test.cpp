@@ -119,15 +119,15 @@ TEST_F(ProjectTypeLoading, SearchesTheUserFolderFirst)
 
     // A broken user file is a failure; the system folder is not tried.
     user("cargo-iss.json", R"({"name": "usr"})");
-    EXPECT_EQ(
-        load_failure("cargo+iss", m_folders),
-        "Failed to parse project type JSON: " + (m_dir.path() / "user/cargo-iss.json").string() +
-            " | missing member 'display_name'");
+    EXPECT_EQ(load_failure("cargo+iss", m_folders),
+              "Failed to parse project type JSON: " +
+                  (m_dir.path() / "user" / "cargo-iss.json").string() +
+                  " | missing member 'display_name'");
     EXPECT_FALSE(try_load_project_type("cargo+iss", m_folders));
 
     user("bad.json", "{\"name\": \"\xFF\"}");
     EXPECT_EQ(load_failure("bad", m_folders),
-              "Failed to read project type file: " + (m_dir.path() / "user/bad.json").string() +
+              "Failed to read project type file: " + (m_dir.path() / "user" / "bad.json").string() +
                   " | stream did not contain valid UTF-8");
 
     const std::string not_found = "Project type 'nope' not found. Looked in:\n  - " +
@@ -202,8 +202,8 @@ TEST_F(ProjectTypeLoading, StopsInheritanceLoopsAndFailingParents)
     user("b.json", R"({"name": "b", "display_name": "B", "extends": "a"})");
     user("self.json", R"({"name": "self", "display_name": "S", "extends": "self"})");
     user("orphan.json", R"({"name": "o", "display_name": "O", "extends": "missing"})");
-    const std::string a = (m_dir.path() / "user/a.json").string();
-    const std::string b = (m_dir.path() / "user/b.json").string();
+    const std::string a = (m_dir.path() / "user" / "a.json").string();
+    const std::string b = (m_dir.path() / "user" / "b.json").string();
     EXPECT_EQ(load_failure("a", m_folders), "Failed to load parent type 'b' of " + a +
                                                 " | Failed to load parent type 'a' of " + b +
                                                 " | Project type inheritance loops: a -> b -> a");

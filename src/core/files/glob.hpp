@@ -52,16 +52,19 @@ class GlobPattern {
 public:
     // Throws Error describing the fault for an invalid pattern, for example
     // "unclosed character class at offset 6 in 'build/[ab'". A NUL character is refused
-    // ("NUL character at offset 6 in 'build/\0'"): no path can hold one.
-    static GlobPattern compile(std::string_view pattern);
+    // ("NUL character at offset 6 in 'build/\0'"): no path can hold one. `separator`
+    // separates the components ("\\" for the native paths of Windows).
+    static GlobPattern compile(std::string_view pattern, char separator = '/');
 
     [[nodiscard]] const std::string& text() const { return m_text; }
     [[nodiscard]] bool absolute() const { return m_absolute; }
+    [[nodiscard]] char separator() const { return m_separator; }
     [[nodiscard]] const std::vector<GlobComponent>& components() const { return m_components; }
 
 private:
     std::string m_text;
     bool m_absolute = false;
+    char m_separator = '/';
     std::vector<GlobComponent> m_components;
 };
 
@@ -89,7 +92,9 @@ struct GlobItem {
 };
 
 // Compiles and walks `pattern`, collecting matches and read failures in walk order.
-// Throws Error (as `GlobPattern::compile`) for an invalid pattern.
+// Throws Error (as `GlobPattern::compile`) for an invalid pattern. On Windows every "/"
+// becomes "\\" first, so that a pattern written with forward slashes matches native paths
+// and the matches come in the native form.
 std::vector<GlobItem> expand_glob(std::string_view pattern);
 
 }  // namespace trovela

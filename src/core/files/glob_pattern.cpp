@@ -214,7 +214,7 @@ std::string printable_glob(std::string_view pattern)
     return replace_all(pattern, std::string_view("\0", 1), "\\0");
 }
 
-GlobPattern GlobPattern::compile(std::string_view pattern)
+GlobPattern GlobPattern::compile(std::string_view pattern, char separator)
 {
     // A path cannot hold a NUL: the system would see the path cut short there, so a literal
     // component would name its own folder and the walk would enter it again without end.
@@ -224,10 +224,11 @@ GlobPattern GlobPattern::compile(std::string_view pattern)
     }
     GlobPattern result;
     result.m_text = std::string(pattern);
-    result.m_absolute = pattern.starts_with('/');
+    result.m_absolute = pattern.starts_with(separator);
+    result.m_separator = separator;
     size_t pos = 0;
     while (pos < pattern.size()) {
-        size_t end = pattern.find('/', pos);
+        size_t end = pattern.find(separator, pos);
         if (end == std::string_view::npos) {
             end = pattern.size();
         }

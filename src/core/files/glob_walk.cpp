@@ -15,6 +15,8 @@
 #include "core/error.hpp"
 #include "core/files/folder_listing.hpp"
 #include "core/files/glob.hpp"
+#include "core/process/platform.hpp"
+#include "core/text/text.hpp"
 
 namespace trovela {
 
@@ -48,7 +50,8 @@ public:
         : m_components(pattern.components()),
           m_on_match(on_match),
           m_on_error(on_error),
-          m_path(pattern.absolute() ? std::string(1, '/') : std::string())
+          m_separator(pattern.separator()),
+          m_path(pattern.absolute() ? std::string(1, m_separator) : std::string())
     {
     }
 
@@ -101,8 +104,8 @@ private:
     size_t push_name(std::string_view name)
     {
         const size_t previous = m_path.size();
-        if (!m_path.empty() && m_path.back() != '/') {
-            m_path += '/';
+        if (!m_path.empty() && m_path.back() != m_separator) {
+            m_path += m_separator;
         }
         m_path += name;
         return previous;
@@ -251,6 +254,7 @@ private:
     const std::vector<GlobComponent>& m_components;
     const std::function<void(std::string_view)>& m_on_match;
     const std::function<void(const GlobError&)>& m_on_error;
+    char m_separator;
     std::deque<Level> m_levels;
     std::string m_path;
 };
@@ -270,7 +274,9 @@ void walk_glob(const GlobPattern& pattern, const std::function<void(std::string_
 
 std::vector<GlobItem> expand_glob(std::string_view pattern)
 {
-    const GlobPattern compiled = GlobPattern::compile(pattern);
+    const GlobPattern compiled = kHostPlatform == Platform::windows
+                                     ? GlobPattern::compile(replace_all(pattern, "/", "\\"), '\\')
+                                     : GlobPattern::compile(pattern);
     std::vector<GlobItem> items;
     walk_glob(
         compiled,

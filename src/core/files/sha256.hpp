@@ -1,4 +1,5 @@
-// SHA-256 of data that arrives in pieces, on OpenSSL's EVP interface.
+// SHA-256 of data that arrives in pieces, through the system's crypto library: OpenSSL's EVP
+// interface on POSIX systems, CNG on Windows.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,7 @@ namespace trovela {
 
 class Sha256 {
 public:
-    // Throws Error when OpenSSL cannot set up the digest.
+    // Throws Error when the crypto library cannot set up the digest.
     Sha256();
     ~Sha256();
     Sha256(Sha256&&) noexcept;
@@ -27,5 +28,8 @@ private:
 
 // The SHA-256 of `bytes` as lower-case hex.
 std::string sha256_hex(std::string_view bytes);
+
+// `bytes` spelled as two lower-case hex digits each.
+std::string lower_hex(std::string_view bytes);
 
 }  // namespace trovela

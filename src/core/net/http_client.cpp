@@ -15,6 +15,7 @@
 #include <list>
 #include <new>
 
+#include "core/net/ca_roots.hpp"
 #include "core/net/http_status.hpp"
 #include "core/net/redact.hpp"
 #include "core/text/charset.hpp"
@@ -258,6 +259,12 @@ void set_common_options(const Options& set, const Request& request)
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+#if LIBCURL_VERSION_NUM >= 0x074D00
+    if (const std::optional<std::string_view> roots = embedded_ca_roots()) {
+        curl_blob blob{const_cast<char*>(roots->data()), roots->size(), CURL_BLOB_NOCOPY};
+        set(CURLOPT_CAINFO_BLOB, &blob);
+    }
+#endif
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(request.timeout.count(), 0)));
     set(CURLOPT_CONNECTTIMEOUT_MS,
         static_cast<long>(std::max<std::int64_t>(request.connect_timeout.count(), 0)));

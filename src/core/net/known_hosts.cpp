@@ -1,12 +1,11 @@
 // known_hosts lines, host names and hashed entries (HMAC-SHA1 of the name under a salt).
 #include "core/net/known_hosts.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 #include <optional>
 
+#include "core/net/hmac_sha1.hpp"
+#include "core/text/base64.hpp"
 #include "core/text/text.hpp"
 
 namespace trovela {
@@ -20,24 +19,6 @@ std::string known_hosts_name(std::string_view host, std::uint16_t port)
 }
 
 namespace {
-
-// Decodes standard base64; returns false for malformed input.
-bool decode_base64(std::string_view text, std::string& out)
-{
-    if (text.empty() || text.size() % 4 != 0) {
-        return false;
-    }
-    out.assign(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
-    if (length < 0) {
-        return false;
-    }
-    const size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
-    out.resize(static_cast<size_t>(length) - padding);
-    return true;
-}
 
 // Splits at runs of spaces and tabs.
 std::vector<std::string_view> fields_of(std::string_view line)
@@ -84,32 +65,22 @@ bool hashed_host_matches(std::string_view entry, std::string_view name)
     if (separator == std::string_view::npos) {
         return false;
     }
-    std::string salt;
-    std::string expected;
-    if (!decode_base64(rest.substr(0, separator), salt) ||
-        !decode_base64(rest.substr(separator + 1), expected)) {
+    const std::optional<std::string> salt = decode_base64(rest.substr(0, separator));
+    const std::optional<std::string> expected = decode_base64(rest.substr(separator + 1));
+    if (!salt || !expected) {
         return false;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_length = 0;
-    if (HMAC(EVP_sha1(), salt.data(), static_cast<int>(salt.size()),
-             reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest,
-             &digest_length) == nullptr) {
-        return false;
-    }
-    return expected.size() == digest_length &&
-           std::equal(expected.begin(), expected.end(), reinterpret_cast<const char*>(digest));
+    const std::optional<std::string> digest = hmac_sha1(*salt, name);
+    return digest && *digest == *expected;
 }
 
 std::optional<size_t> revoked_key_line(std::string_view content, std::string_view key)
 {
     size_t number = 0;
-    std::string revoked;
     for (const std::string_view line : split_lines(content)) {
         ++number;
         const auto fields = fields_of(line);
-        if (fields.size() >= 4 && fields[0] == "@revoked" && decode_base64(fields[3], revoked) &&
-            revoked == key) {
+        if (fields.size() >= 4 && fields[0] == "@revoked" && decode_base64(fields[3]) == key) {
             return number;
         }
     }

@@ -45,7 +45,7 @@ SshSession SshSession::create()
 SshSession::SshSession(SshSession&& other) noexcept
     : m_session(std::move(other.m_session)),
       m_connected(std::exchange(other.m_connected, false)),
-      m_socket(std::exchange(other.m_socket, -1))
+      m_socket(std::exchange(other.m_socket, kNoSocket))
 {
 }
 
@@ -55,7 +55,7 @@ SshSession& SshSession::operator=(SshSession&& other) noexcept
         close();
         m_session = std::move(other.m_session);
         m_connected = std::exchange(other.m_connected, false);
-        m_socket = std::exchange(other.m_socket, -1);
+        m_socket = std::exchange(other.m_socket, kNoSocket);
     }
     return *this;
 }

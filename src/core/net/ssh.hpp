@@ -11,6 +11,8 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include "core/net/tcp.hpp"
+
 namespace trovela {
 
 // Initialises libssh2 once per process; every function below calls it as needed.
@@ -33,7 +35,7 @@ public:
 
     [[nodiscard]] LIBSSH2_SESSION* get() const { return m_session.get(); }
     // The handshake over socket `socket` (which outlives this session) is complete.
-    void mark_connected(int socket)
+    void mark_connected(SocketHandle socket)
     {
         m_connected = true;
         m_socket = socket;
@@ -57,7 +59,7 @@ private:
 
     std::unique_ptr<LIBSSH2_SESSION, Free> m_session;
     bool m_connected = false;
-    int m_socket = -1;
+    SocketHandle m_socket = kNoSocket;
 };
 
 struct SftpChannelClose {

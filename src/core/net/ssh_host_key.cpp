@@ -2,7 +2,6 @@
 #include "core/net/ssh_host_key.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/files/user_home.hpp"
 #include "core/net/known_hosts.hpp"
 #include "core/net/ssh_algorithms.hpp"
+#include "core/text/base64.hpp"
 #include "core/text/text.hpp"
 
 namespace trovela {
@@ -55,9 +55,7 @@ std::string fingerprint(LIBSSH2_SESSION* session)
     if (hash == nullptr) {
         return "(fingerprint unavailable)";
     }
-    unsigned char encoded[64] = {};
-    const int length = EVP_EncodeBlock(encoded, reinterpret_cast<const unsigned char*>(hash), 32);
-    std::string text(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
+    std::string text = encode_base64(std::string_view(hash, 32));
     while (text.ends_with('=')) {
         text.pop_back();
     }

@@ -35,7 +35,7 @@ std::optional<std::vector<std::string>> take_name_list(std::string_view& bytes)
     return names;
 }
 
-bool receive_exactly(int fd, std::string& out, std::size_t size)
+bool receive_exactly(SocketHandle fd, std::string& out, std::size_t size)
 {
     std::size_t have = out.size();
     out.resize(have + size);
@@ -50,7 +50,7 @@ bool receive_exactly(int fd, std::string& out, std::size_t size)
 }
 
 // Skips the lines a server may send before its version line, and that line.
-bool skip_version_lines(int fd)
+bool skip_version_lines(SocketHandle fd)
 {
     std::string line;
     for (std::size_t read = 0; read < kMaxVersionLines; ++read) {
@@ -90,7 +90,7 @@ std::optional<SshServerOffer> parse_server_offer(std::string_view payload)
     return SshServerOffer{lists[0], lists[1], lists[2], lists[4]};
 }
 
-std::optional<SshServerOffer> read_server_offer(int fd)
+std::optional<SshServerOffer> read_server_offer(SocketHandle fd)
 {
     if (!send_all(fd, "SSH-2.0-trovela\r\n") || !skip_version_lines(fd)) {
         return std::nullopt;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/net/tcp.hpp"
+
 namespace trovela {
 
 struct SshServerOffer {
@@ -23,7 +25,7 @@ std::optional<SshServerOffer> parse_server_offer(std::string_view payload);
 
 // Sends our version line on the connected socket `fd` (its timeouts apply) and reads the
 // server's version line and key exchange message; none when that fails.
-std::optional<SshServerOffer> read_server_offer(int fd);
+std::optional<SshServerOffer> read_server_offer(SocketHandle fd);
 
 // For each kind of algorithm where the server offers nothing this program offers, a
 // sentence naming both offers; empty when every kind has one in common.

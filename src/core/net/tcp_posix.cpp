@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "core/files/fd.hpp"
 
 namespace trovela {
 
@@ -116,44 +117,53 @@ int wait_for_connect(int fd, std::chrono::milliseconds timeout)
 
 }  // namespace
 
-Fd connect_tcp(const SocketAddress& address, std::chrono::milliseconds timeout)
+int close_socket(SocketHandle socket)
+{
+    return close_descriptor(static_cast<int>(socket));
+}
+
+Socket connect_tcp(const SocketAddress& address, std::chrono::milliseconds timeout)
 {
     const sockaddr_storage storage = native(address);
-    Fd socket(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
+    Socket socket(
+        ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
     if (!socket) {
         throw_system_error(errno);
     }
     const auto* target = reinterpret_cast<const sockaddr*>(&storage);
-    if (::connect(socket.get(), target, address.length) != 0) {
+    const int fd = static_cast<int>(socket.get());
+    if (::connect(fd, target, address.length) != 0) {
         if (errno != EINPROGRESS) {
             throw_system_error(errno);
         }
-        if (const int error = wait_for_connect(socket.get(), timeout); error != 0) {
+        if (const int error = wait_for_connect(fd, timeout); error != 0) {
             throw_system_error(error);
         }
     }
-    set_blocking(socket.get(), true);
+    set_blocking(fd, true);
     return socket;
 }
 
-void set_socket_timeouts(int fd, std::chrono::milliseconds timeout)
+void set_socket_timeouts(SocketHandle socket, std::chrono::milliseconds timeout)
 {
     timeval value{};
     value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
     value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    const int fd = static_cast<int>(socket);
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0 ||
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) {
         throw_system_error(errno);
     }
 }
 
-void shut_down_socket(int fd)
+void shut_down_socket(SocketHandle socket)
 {
-    ::shutdown(fd, SHUT_RDWR);
+    ::shutdown(static_cast<int>(socket), SHUT_RDWR);
 }
 
-bool send_all(int fd, std::string_view bytes)
+bool send_all(SocketHandle socket, std::string_view bytes)
 {
+    const int fd = static_cast<int>(socket);
     while (!bytes.empty()) {
         const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {
@@ -167,8 +177,9 @@ bool send_all(int fd, std::string_view bytes)
     return true;
 }
 
-std::ptrdiff_t receive_some(int fd, void* buffer, std::size_t size)
+std::ptrdiff_t receive_some(SocketHandle socket, void* buffer, std::size_t size)
 {
+    const int fd = static_cast<int>(socket);
     while (true) {
         const ssize_t got = ::recv(fd, buffer, size, 0);
         if (got < 0 && errno == EINTR) {
@@ -178,8 +189,9 @@ std::ptrdiff_t receive_some(int fd, void* buffer, std::size_t size)
     }
 }
 
-void wait_for_peer_to_close(int fd, std::chrono::milliseconds limit)
+void wait_for_peer_to_close(SocketHandle socket, std::chrono::milliseconds limit)
 {
+    const int fd = static_cast<int>(socket);
     if (::shutdown(fd, SHUT_WR) != 0) {
         return;
     }

@@ -16,10 +16,26 @@
 
 namespace trovela {
 
+const Platform kHostPlatform = Platform::posix;
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 std::optional<std::string> env_value(const char* name)
 {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> environment_variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
         return std::nullopt;
     }
     return std::string(value);
@@ -46,6 +62,11 @@ std::filesystem::path executable_path()
     }
     return std::filesystem::path(std::string(buffer.data(), static_cast<size_t>(length)));
 #endif
+}
+
+std::filesystem::path installed_data_folder(const std::filesystem::path& executable_folder)
+{
+    return (executable_folder / ".." / "share" / "trovela").lexically_normal();
 }
 
 }  // namespace trovela

@@ -18,7 +18,41 @@ ShellCommand script_command(std::string program, std::string_view line)
             {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", std::string(line)}};
 }
 
+// Appends `argument` to `line` so that the C runtime's parser gives it back unchanged.
+void append_quoted(std::string& line, std::string_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+        line.append(argument);
+        return;
+    }
+    line.push_back('"');
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes are literal unless a double quote follows them.
+        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        line.push_back(c);
+    }
+    line.append(backslashes * 2, '\\');
+    line.push_back('"');
+}
+
 }  // namespace
+
+std::string windows_command_line(const ShellCommand& command)
+{
+    std::string line;
+    append_quoted(line, command.program);
+    for (const std::string& argument : command.arguments) {
+        line.push_back(' ');
+        append_quoted(line, argument);
+    }
+    return line;
+}
 
 ShellCommand shell_command_for(std::string_view line, Platform platform)
 {

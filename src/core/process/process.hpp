@@ -10,15 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/process/platform.hpp"
+
 namespace trovela {
-
-enum class Platform { windows, posix };
-
-#ifdef _WIN32
-inline constexpr Platform kHostPlatform = Platform::windows;
-#else
-inline constexpr Platform kHostPlatform = Platform::posix;
-#endif
 
 // A program and its arguments (without the program name itself).
 struct ShellCommand {
@@ -36,6 +30,13 @@ struct ShellCommand {
 // - POSIX: a line ending with ".ps1" runs as `pwsh -NoProfile -ExecutionPolicy Bypass -File
 //   LINE`; every other line as `/bin/sh -c LINE`.
 ShellCommand shell_command_for(std::string_view line, Platform platform = kHostPlatform);
+
+// The command line that starts `command` on Windows: the program and every argument quoted
+// as the C runtime parses a command line back into arguments. An argument that is empty or
+// holds a space, a tab, a line break or a double quote is enclosed in double quotes, with
+// every double quote escaped by a backslash and the backslashes before it (or before the
+// closing quote) doubled; any other argument is taken as it is.
+std::string windows_command_line(const ShellCommand& command);
 
 // Name/value pairs added to (or replacing entries of) the inherited environment.
 using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;

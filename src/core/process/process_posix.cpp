@@ -19,8 +19,8 @@
 
 #include "core/error.hpp"
 #include "core/files/fd.hpp"
+#include "core/process/child_output.hpp"
 #include "core/terminal/interrupt.hpp"
-#include "core/text/line_batch.hpp"
 #include "core/text/text.hpp"
 
 extern char** environ;
@@ -29,16 +29,7 @@ namespace trovela {
 
 namespace {
 
-// Bytes of complete lines a reader may have queued before it waits for the consumer; the
-// pipe then fills and the child waits in turn, so memory stays bounded however fast it
-// writes.
-constexpr size_t kMaxQueuedBytes = 1 << 20;
-constexpr size_t kReadBufferSize = 256 * 1024;
 constexpr size_t kPipeSize = 1 << 20;
-constexpr std::chrono::milliseconds kGatherPause{1};
-// Texts kept for reuse: allocating fresh ones for every read would make the system clear
-// new memory for all output twice.
-constexpr size_t kMaxSpareTexts = 2;
 
 }  // namespace
 
@@ -50,117 +41,21 @@ std::string exit_status_text(const ExitStatus& status)
     return status.code ? fmt::format("exit status {}", *status.code) : "ended without a status";
 }
 
-// The queue between the two readers and the consumer.
-struct ChildProcess::Shared {
-    std::mutex mutex;
-    std::condition_variable output_ready;  // the consumer waits here
-    std::condition_variable room_ready;    // readers wait here while the queue is full
-    std::deque<OutputLines> queue;
-    size_t queued_bytes = 0;
-    std::vector<std::string> spare_texts;  // storage handed back by the consumer
-    int readers_running = 2;
-    bool abandoned = false;  // nobody consumes any more: readers drop what they read
-
-    void push(OutputLines lines)
-    {
-        std::unique_lock lock(mutex);
-        room_ready.wait(lock, [&] { return abandoned || queued_bytes < kMaxQueuedBytes; });
-        if (abandoned) {
-            return;
-        }
-        queued_bytes += lines.text.size();
-        queue.push_back(std::move(lines));
-        lock.unlock();
-        output_ready.notify_one();
-    }
-
-    // An empty text, with the storage of one the consumer is done with when there is one.
-    std::string take_spare_text()
-    {
-        const std::lock_guard lock(mutex);
-        if (spare_texts.empty()) {
-            return {};
-        }
-        std::string text = std::move(spare_texts.back());
-        spare_texts.pop_back();
-        text.clear();
-        return text;
-    }
-
-    void reader_finished()
-    {
-        {
-            const std::lock_guard lock(mutex);
-            --readers_running;
-        }
-        output_ready.notify_one();
-    }
-
-    void abandon()
-    {
-        {
-            const std::lock_guard lock(mutex);
-            abandoned = true;
-            queue.clear();
-            queued_bytes = 0;
-        }
-        room_ready.notify_all();
-    }
-};
+struct ChildProcess::Shared : ChildOutputQueue {};
 
 namespace {
 
-// Reads `fd` to its end and queues its lines. A read error other than an interruption ends
-// the stream like its end would: retrying could loop for ever.
-template <typename Queue>
-void read_lines(Fd fd, OutputStream stream, Queue& queue)
+// Reads a pipe for read_lines, going on after an interruption.
+auto pipe_reader(Fd fd)
 {
-    std::string partial;  // the start of a line whose end has not arrived yet
-    std::vector<char> buffer(kReadBufferSize);
-    while (true) {
-        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
+    return [fd = std::move(fd)](char* buffer, size_t size) {
+        while (true) {
+            const ssize_t got = ::read(fd.get(), buffer, size);
+            if (got >= 0 || errno != EINTR) {
+                return static_cast<std::ptrdiff_t>(got);
+            }
         }
-        if (got <= 0) {
-            break;
-        }
-        const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
-        OutputLines lines{stream, queue.take_spare_text()};
-        lines.text.reserve(chunk.size() + partial.size());
-        size_t start = 0;
-        if (!partial.empty() && chunk.find('\n') != std::string_view::npos) {
-            start = chunk.find('\n') + 1;
-            partial.append(chunk.substr(0, start));
-            append_lines(lines.text, partial);
-            partial.clear();
-        }
-        // The complete lines of this read, checked and copied as one region.
-        const size_t end = chunk.rfind('\n') + 1;  // 0 when there is none
-        if (end > start) {
-            append_lines(lines.text, chunk.substr(start, end - start));
-            start = end;
-        }
-        partial.append(chunk.substr(start));
-        if (!lines.text.empty()) {
-            queue.push(std::move(lines));
-        }
-        if (chunk.size() < kReadBufferSize / 4) {
-            // Output trickles in: let it gather in the pipe for a moment, so that a child
-            // writing line by line does not cost a wake-up of this thread and of the
-            // consumer per line.
-            std::this_thread::sleep_for(kGatherPause);
-        }
-    }
-    if (!partial.empty()) {
-        OutputLines last{stream, {}};
-        partial.push_back('\n');
-        append_lines(last.text, partial);
-        if (!last.text.empty()) {
-            queue.push(std::move(last));
-        }
-    }
-    queue.reader_finished();
+    };
 }
 
 std::pair<Fd, Fd> make_pipe()
@@ -344,10 +239,10 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     ChildProcess child(pid, reach == interrupt::Reach::group, std::make_unique<Shared>());
     Shared& shared = *child.m_shared;
     child.m_readers.emplace_back([fd = std::move(out_read), &shared]() mutable {
-        read_lines(std::move(fd), OutputStream::out, shared);
+        read_lines(pipe_reader(std::move(fd)), OutputStream::out, shared);
     });
     child.m_readers.emplace_back([fd = std::move(err_read), &shared]() mutable {
-        read_lines(std::move(fd), OutputStream::err, shared);
+        read_lines(pipe_reader(std::move(fd)), OutputStream::err, shared);
     });
     return child;
 }
@@ -369,26 +264,9 @@ ChildProcess::~ChildProcess()
 
 bool ChildProcess::next_output(OutputLines& lines)
 {
-    Shared& shared = *m_shared;
-    std::unique_lock lock(shared.mutex);
-    if (lines.text.capacity() > 0 && shared.spare_texts.size() < kMaxSpareTexts) {
-        shared.spare_texts.push_back(std::move(lines.text));
-    }
-    lines.text = {};
-    shared.output_ready.wait(lock,
-                             [&] { return !shared.queue.empty() || shared.readers_running == 0; });
-    if (!shared.queue.empty()) {
-        lines = std::move(shared.queue.front());
-        shared.queue.pop_front();
-        const bool was_full = shared.queued_bytes >= kMaxQueuedBytes;
-        shared.queued_bytes -= lines.text.size();
-        lock.unlock();
-        if (was_full) {
-            shared.room_ready.notify_all();
-        }
+    if (m_shared->take(lines)) {
         return true;
     }
-    lock.unlock();
     join_readers();
     return false;
 }
@@ -412,16 +290,6 @@ ExitStatus ChildProcess::wait()
         exit.signal = WTERMSIG(status);
     }
     return exit;
-}
-
-void ChildProcess::join_readers()
-{
-    for (auto& reader : m_readers) {
-        if (reader.joinable()) {
-            reader.join();
-        }
-    }
-    m_readers.clear();
 }
 
 }  // namespace trovela

@@ -1,15 +1,13 @@
 // core/text: text and encodings: UTF-8, charsets, case, regular expressions, safe printing.
 //
-// Upper-casing by the Unicode case mapping: the C library's single-character mapping of a
-// UTF-8 locale, completed by the characters whose upper case is more than one character.
+// Upper-casing by the Unicode case mapping: the system's single-character mapping
+// (simple_case.hpp), completed by the characters whose upper case is more than one character.
 #include "core/text/case_mapping.hpp"
-
-#include <locale.h>
-#include <wctype.h>
 
 #include <algorithm>
 #include <array>
 
+#include "core/text/simple_case.hpp"
 #include "core/text/utf8.hpp"
 
 namespace trovela {
@@ -76,19 +74,6 @@ constexpr Expansion kExpansions[] = {
     {0xFB16, {0x054E, 0x0546, 0x0000}}, {0xFB17, {0x0544, 0x053D, 0x0000}},
 };
 
-locale_t unicode_locale()
-{
-    static const locale_t locale = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "UTF-8"}) {
-            if (const locale_t found = ::newlocale(LC_CTYPE_MASK, name, nullptr)) {
-                return found;
-            }
-        }
-        return locale_t{};
-    }();
-    return locale;
-}
-
 std::u32string uppercase(char32_t c)
 {
     const auto* end = std::end(kExpansions);
@@ -107,11 +92,7 @@ std::u32string uppercase(char32_t c)
     if (c < 0x80) {
         return std::u32string(1, (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
     }
-    if (const locale_t locale = unicode_locale()) {
-        return std::u32string(1,
-                              static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale)));
-    }
-    return std::u32string(1, c);
+    return std::u32string(1, simple_uppercase(c));
 }
 
 }  // namespace

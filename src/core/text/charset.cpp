@@ -1,14 +1,11 @@
 // Decoding response bodies into UTF-8 by their charset.
 #include "core/text/charset.hpp"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <memory>
 
+#include "core/text/system_charset.hpp"
 #include "core/text/text.hpp"
 #include "core/text/utf8.hpp"
 #include "core/text/utf8_lossy.hpp"
@@ -78,44 +75,6 @@ std::string decode_utf16(std::string_view bytes, Endian endian)
         out += kReplacement;  // an odd byte at the end
     }
     return out;
-}
-
-struct IconvCloser {
-    void operator()(iconv_t handle) const { iconv_close(handle); }
-};
-using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
-// Any other charset through iconv; an undecodable byte becomes U+FFFD and decoding resumes
-// after it. Returns false when iconv does not know `charset`.
-bool decode_with_iconv(std::string_view bytes, const std::string& charset, std::string& out)
-{
-    const iconv_t raw = iconv_open("UTF-8", charset.c_str());
-    if (raw == reinterpret_cast<iconv_t>(-1)) {
-        return false;
-    }
-    const IconvHandle handle(raw);
-    out.clear();
-    std::array<char, 4096> buffer{};
-    char* in = const_cast<char*>(bytes.data());  // iconv's signature; the input is not written
-    size_t in_left = bytes.size();
-    while (in_left > 0) {
-        char* out_pos = buffer.data();
-        size_t out_left = buffer.size();
-        const size_t result = iconv(handle.get(), &in, &in_left, &out_pos, &out_left);
-        out.append(buffer.data(), buffer.size() - out_left);
-        if (result != static_cast<size_t>(-1) || errno == E2BIG) {
-            continue;
-        }
-        out += kReplacement;  // EILSEQ: a byte that does not decode; EINVAL: a cut-off end
-        ++in;
-        --in_left;
-        iconv(handle.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    }
-    char* out_pos = buffer.data();
-    size_t out_left = buffer.size();
-    iconv(handle.get(), nullptr, nullptr, &out_pos, &out_left);  // flush a stateful encoding
-    out.append(buffer.data(), buffer.size() - out_left);
-    return true;
 }
 
 bool is_one_of(std::string_view label, std::initializer_list<std::string_view> names)
@@ -194,8 +153,8 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset)
         return decode_utf16(bytes, Endian::big);
     }
     std::string out;
-    if (decode_with_iconv(bytes, label, out)) {
-        // iconv's own output is UTF-8; the pass below only guards against a faulty converter.
+    if (decode_with_system_charset(bytes, label, out)) {
+        // The converter's output is UTF-8; the pass below only guards against a faulty one.
         return utf8_lossy(out);
     }
     return utf8_lossy(bytes);

@@ -15,7 +15,8 @@ std::string charset_of_content_type(std::string_view content_type);
 // - a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) overrides `charset` and is removed;
 // - an empty or unknown `charset` means UTF-8;
 // - "iso-8859-1", "latin1", "us-ascii" and their aliases mean windows-1252, as in browsers;
-// - UTF-16LE/BE are decoded here, any other charset the system's iconv knows through iconv;
+// - UTF-16LE/BE are decoded here, any other charset the system knows by the system's
+//   converter (iconv on POSIX, the code pages of Windows);
 // - bytes that cannot be decoded become U+FFFD (one per maximal ill-formed subsequence in UTF-8).
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset);
 

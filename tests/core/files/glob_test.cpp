@@ -148,6 +148,21 @@ TEST(GlobPattern, MatchesSingleComponents)
     }
 }
 
+// Windows patterns are split at "\\" once every "/" has become one.
+TEST(GlobPattern, SplitsAtTheSeparatorItIsGiven)
+{
+    const GlobPattern native = GlobPattern::compile(R"(build\app\**\app-*.apk)", '\\');
+    ASSERT_EQ(native.components().size(), 4u);
+    EXPECT_EQ(native.components()[0].literal, "build");
+    EXPECT_EQ(native.components()[2].kind, GlobComponent::Kind::recursive);
+    EXPECT_TRUE(native.components()[3].matches("app-prod.apk"));
+    EXPECT_FALSE(native.absolute());
+    EXPECT_TRUE(GlobPattern::compile(R"(\dist\*.zip)", '\\').absolute());
+    // A "/" is an ordinary character of a name there, and a backslash one here.
+    EXPECT_EQ(GlobPattern::compile("a/b", '\\').components().size(), 1u);
+    EXPECT_EQ(GlobPattern::compile(R"(a\b)").components().size(), 1u);
+}
+
 TEST_F(GlobWalk, ReportsWhatCannotBeReadAndGoesOn)
 {
     // A name longer than a file system allows cannot be looked up: reported, the walk goes on.

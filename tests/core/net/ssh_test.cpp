@@ -37,7 +37,7 @@ TEST(SshSession, AssigningToAConnectedSessionSaysGoodbyeToItsServer)
     TROVELA_SKIP_WITHOUT_SSHD();
     const testing::SshdServer server;
     const std::size_t mark = server.log().size();
-    const Fd socket = connect_tcp(resolve_tcp("127.0.0.1", server.port()).at(0), 10s);
+    const Socket socket = connect_tcp(resolve_tcp("127.0.0.1", server.port()).at(0), 10s);
     SshSession session = SshSession::create();
     libssh2_session_set_timeout(session.get(), 10000);
     ASSERT_EQ(libssh2_session_handshake(session.get(), socket.get()), 0) << session.last_error();

@@ -1,0 +1,219 @@
+#!/bin/sh
+# Builds the libraries that trovela.exe links, as static Windows libraries, from Debian's own
+# source packages (`apt-get source`, versions pinned below) with the MinGW-w64 cross compiler,
+# into one prefix: $TROVELA_WINDOWS_DEPS, else build-windows/deps. A package whose stamp in
+# PREFIX/stamps names its pinned version and recipe is not built again, so a complete prefix
+# costs only a check. Nothing is downloaded from anywhere but Debian's archive; a deb-src entry for the
+# machine's own Debian suites is added (in a sources file of its own) when none is there.
+#
+# Usage: scripts/windows-deps.sh
+# Prints the prefix on its last line. Needs root (or sudo) only while it installs Debian
+# packages (scripts/setup.sh windows) and adds the deb-src entry. The downloaded source
+# packages stay in PREFIX-src/download; TROVELA_JOBS sets the parallel jobs (default 3).
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+prefix=${TROVELA_WINDOWS_DEPS:-$root/build-windows/deps}
+case $prefix in
+/*) ;;
+*) prefix=$root/$prefix ;;
+esac
+work=$prefix-src
+jobs=${TROVELA_JOBS:-3}
+toolchain=$root/cmake/toolchain-mingw64.cmake
+triplet=x86_64-w64-mingw32
+
+# Source package, exact version, and the revision of our recipe for it (raised when its build_*
+# function below changes, so that the package is built again): bookworm's releases of the
+# libraries the Linux build links through the -dev packages. Where bookworm-security has a
+# newer revision whose source the machine's archive does not serve, the bookworm revision is
+# pinned; moving to another revision is a change of its line here.
+PINNED="
+zlib 1:1.2.13.dfsg-1 1
+pcre2 10.42-1 1
+libssh2 1.10.0-3 1
+curl 7.88.1-10+deb12u15 1
+http-parser 2.9.4-5 1
+libgit2 1.5.1+ds-1+deb12u1 2
+yaml-cpp 0.7.0+dfsg-8 1
+fmtlib 9.1.0+ds1-2 1
+cli11 2.1.2+ds-1 1
+nlohmann-json3 3.11.2-2 1
+googletest 1.12.1-0.2 1
+"
+
+log() { echo "windows-deps: $*" >&2; }
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+stamp_of() { echo "$prefix/stamps/$1"; }
+
+is_built() { # package version recipe
+    [ -f "$(stamp_of "$1")" ] && [ "$(cat "$(stamp_of "$1")")" = "$2 $3" ]
+}
+
+all_built() {
+    while read -r package version recipe <&3; do
+        [ -n "$package" ] || continue
+        is_built "$package" "$version" "$recipe" || return 1
+    done 3<<EOF
+$PINNED
+EOF
+}
+
+# A deb-src line for each Debian deb line, unless apt already knows some source index.
+ensure_deb_src() {
+    # shellcheck disable=SC2016 # apt's own template, not the shell's
+    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+        return
+    fi
+    entries=$(python3 "$root/scripts/debian-deb-src.py")
+    if [ -z "$entries" ]; then
+        log "apt has no Debian archive entry to take source packages from"
+        exit 1
+    fi
+    log "adding deb-src entries for the machine's Debian suites"
+    printf '# Added by trovela scripts/windows-deps.sh: Debian source packages of the\n# libraries trovela.exe links.\n%s\n' \
+        "$entries" | $SUDO tee /etc/apt/sources.list.d/trovela-deb-src.sources >/dev/null
+    $SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null >&2
+}
+
+# Unpacks PACKAGE=VERSION into $work/PACKAGE (fresh each time) and prints that folder.
+fetch() { # package version
+    mkdir -p "$work/download"
+    if ! (cd "$work/download" && apt-get source -q --download-only "$1=$2" </dev/null >&2); then
+        log "cannot fetch the source package $1 $2 from Debian's archive; if the archive has"
+        log "moved on to another revision, pin that one in scripts/windows-deps.sh"
+        exit 1
+    fi
+    upstream=${2#*:}
+    dsc="$work/download/${1}_${upstream}.dsc"
+    rm -rf "${work:?}/$1"
+    # apt checked every file against the archive's signed index; the .dsc signature itself
+    # would need the Debian keyring, which adds nothing to that.
+    dpkg-source --no-check -x "$dsc" "$work/$1" >&2
+    echo "$work/$1"
+}
+
+cmake_build() { # source-folder build-folder cmake-options...
+    source=$1
+    build=$2
+    shift 2
+    rm -rf "$build"
+    cmake -S "$source" -B "$build" -G Ninja -Wno-dev \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTROVELA_WINDOWS_DEPS="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" >&2
+    cmake --build "$build" -j"$jobs" >&2
+    cmake --install "$build" >&2
+}
+
+# The licence notices that the Windows package ships next to the program.
+keep_copyright() { # package source-folder
+    mkdir -p "$prefix/share/licenses/$1"
+    cp "$2/debian/copyright" "$prefix/share/licenses/$1/copyright"
+}
+
+build_zlib() { # source
+    # Debian's tarball leaves out zlib's Windows makefiles; the library is these few files.
+    (
+        cd "$1"
+        for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+            inffast inflate inftrees trees uncompr zutil; do
+            "$triplet-gcc-posix" -O2 -c "$file.c" -o "$file.o"
+        done
+        "$triplet-ar" rcs libz.a ./*.o
+    ) >&2
+    mkdir -p "$prefix/lib" "$prefix/include"
+    cp "$1/libz.a" "$prefix/lib/"
+    cp "$1/zlib.h" "$1/zconf.h" "$prefix/include/"
+}
+
+build_pcre2() {
+    cmake_build "$1" "$1/build" -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF \
+        -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_JIT=ON -DPCRE2_BUILD_PCRE2GREP=OFF \
+        -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF \
+        -DPCRE2_SUPPORT_LIBEDIT=OFF -DPCRE2_SUPPORT_LIBREADLINE=OFF
+}
+
+build_libssh2() {
+    cmake_build "$1" "$1/build" -DCRYPTO_BACKEND=WinCNG -DENABLE_ZLIB_COMPRESSION=OFF \
+        -DBUILD_EXAMPLES=OFF
+}
+
+build_curl() {
+    # HTTP and HTTPS only, TLS through Schannel; the roots come from the program, so no
+    # bundle path is compiled in.
+    cmake_build "$1" "$1/build" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
+        -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF \
+        -DUSE_NGHTTP2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
+        -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DENABLE_UNIX_SOCKETS=OFF \
+        -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DBUILD_CURL_EXE=OFF -DENABLE_MANUAL=OFF \
+        -DCURL_STATICLIB=ON
+}
+
+build_http_parser() {
+    # One C file; libgit2 takes it as its "system" http-parser since Debian strips the copy
+    # bundled with libgit2.
+    (cd "$1" && "$triplet-gcc-posix" -O2 -c http_parser.c -o http_parser.o &&
+        "$triplet-ar" rcs libhttp_parser.a http_parser.o) >&2
+    mkdir -p "$prefix/lib" "$prefix/include"
+    cp "$1/libhttp_parser.a" "$prefix/lib/"
+    cp "$1/http_parser.h" "$prefix/include/"
+}
+
+build_libgit2() {
+    # Local repositories only: trovela never fetches or pushes, so no HTTPS, SSH or WinHTTP.
+    # PCRE2 is the static library: its header must not declare DLL imports.
+    cmake_build "$1" "$1/build" -DCMAKE_C_FLAGS=-DPCRE2_STATIC -DUSE_HTTPS=OFF -DUSE_SSH=OFF -DUSE_WINHTTP=OFF \
+        -DUSE_NTLMCLIENT=OFF -DUSE_GSSAPI=OFF -DUSE_BUNDLED_ZLIB=OFF -DUSE_HTTP_PARSER=system -DREGEX_BACKEND=pcre2 \
+        -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF -DBUILD_FUZZERS=OFF
+}
+
+build_yaml_cpp() {
+    cmake_build "$1" "$1/build" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
+        -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
+}
+
+build_fmtlib() {
+    cmake_build "$1" "$1/build" -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
+}
+
+build_cli11() {
+    cmake_build "$1" "$1/build" -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF \
+        -DCLI11_BUILD_DOCS=OFF -DCLI11_SINGLE_FILE=OFF
+}
+
+build_nlohmann_json3() {
+    cmake_build "$1" "$1/build" -DJSON_BuildTests=OFF -DJSON_Install=ON
+}
+
+build_googletest() {
+    cmake_build "$1" "$1/build" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+if ! all_built; then
+    "$root/scripts/setup.sh" windows
+    ensure_deb_src
+    mkdir -p "$prefix/stamps" "$work"
+    while read -r package version recipe <&3; do
+        [ -n "$package" ] || continue
+        if is_built "$package" "$version" "$recipe"; then
+            continue
+        fi
+        log "building $package $version"
+        source=$(fetch "$package" "$version")
+        "build_$(echo "$package" | tr '-' '_')" "$source"
+        keep_copyright "$package" "$source"
+        echo "$version $recipe" >"$(stamp_of "$package")"
+        rm -rf "$source"
+    done 3<<EOF
+$PINNED
+EOF
+    log "all libraries are in $prefix"
+fi
+echo "$prefix"
