@@ -1,6 +1,5 @@
 // The three login methods: key file, password, SSH agent. Exactly one is tried.
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include "core/files/file.hpp"
 #include "core/files/user_home.hpp"
 #include "core/net/ssh_agent.hpp"
+#include "core/text/base64.hpp"
 #include "delivery/verbosity.hpp"
 #include "upload/sftp_connection.hpp"
 
@@ -48,12 +48,8 @@ bool is_rsa_key_file(const std::string& path)
                 base64 += c;
             }
         }
-        std::string decoded(base64.size(), '\0');
-        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                           reinterpret_cast<const unsigned char*>(base64.data()),
-                                           static_cast<int>(base64.size()));
-        return length > 0 &&
-               decoded.find(std::string("\0\0\0\x07ssh-rsa", 11)) != std::string::npos;
+        const auto decoded = decode_base64(base64);
+        return decoded && decoded->find(std::string("\0\0\0\x07ssh-rsa", 11)) != std::string::npos;
     } catch (const Error&) {
         return false;
     }

@@ -259,10 +259,10 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
             ? second_connection->get(settings.verbose)
             : nullptr;
     const std::uint64_t near_length = second ? size / 2 : CopyRange{}.length;
-    std::optional<FarHalf> far;
+    std::optional<FarHalf> far_half;
     if (second) {
-        far.emplace(*second, mapping.local_path, temporary, near_length, size - near_length,
-                    limits.write_window.value_or(write_window_for(opened - opening)));
+        far_half.emplace(*second, mapping.local_path, temporary, near_length, size - near_length,
+                         limits.write_window.value_or(write_window_for(opened - opening)));
     }
 
     // The server applies its umask to the mode given at creation; the files are meant to be
@@ -279,10 +279,10 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     std::uint64_t reported = 0;
     const auto report = [&] {
         signals.checkpoint();
-        if (far && far->failed()) {
+        if (far_half && far_half->failed()) {
             throw CopyStopped{};  // the file has failed already
         }
-        const std::uint64_t position = near_sent + (far ? far->sent() : 0);
+        const std::uint64_t position = near_sent + (far_half ? far_half->sent() : 0);
         if (position != reported) {
             progress->set_position(position);
             reported = position;
@@ -297,12 +297,12 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
                                report);
     } catch (const CopyStopped&) {
     }
-    if (far && error) {
-        far.reset();
-    } else if (far) {
-        error = far->finish([&] {
+    if (far_half && error) {
+        far_half.reset();
+    } else if (far_half) {
+        error = far_half->finish([&] {
             signals.checkpoint();
-            progress->set_position(near_sent + far->sent());
+            progress->set_position(near_sent + far_half->sent());
         });
         const std::uint64_t now = file_size(local.get());
         if (!error && (near_sent != near_length || now != size)) {

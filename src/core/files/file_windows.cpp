@@ -306,6 +306,38 @@ std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size)
     return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
+std::ptrdiff_t read_some_at(int fd, void* buffer, std::size_t size, std::uint64_t offset)
+{
+    const HANDLE file = handle_of(fd);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    // A read at an offset moves the position of a handle opened for synchronous use (the
+    // kind a descriptor has): it is put back, since writes to the same descriptor go there.
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+        errno = last_error_as_errno();
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, INT_MAX));
+    const bool read = ::ReadFile(file, buffer, wanted, &count, &at) != 0;
+    const DWORD error = ::GetLastError();
+    ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    if (!read) {
+        if (error == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        errno = windows::errno_from_windows(error) != 0 ? windows::errno_from_windows(error) : EIO;
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(count);
+}
+
 std::optional<std::uint64_t> regular_file_size(int fd)
 {
     const HANDLE file = handle_of(fd);

@@ -1,4 +1,5 @@
-// The home folder on Windows: %USERPROFILE%, else the profile folder the system names.
+// The home folder on Windows: %USERPROFILE%, else the profile folder the system names; the
+// state folder: %LOCALAPPDATA%, else the local application data folder the system names.
 #include "core/files/user_home.hpp"
 
 #include "core/error.hpp"
@@ -10,22 +11,40 @@
 
 namespace trovela {
 
-std::filesystem::path home_directory()
+namespace {
+
+// The folder that `variable` names when it is set and not empty, else the known folder `id`;
+// throws Error(`unknown`) when neither is there.
+std::filesystem::path user_folder(const char* variable, const KNOWNFOLDERID& id,
+                                  const char* unknown)
 {
-    if (const auto profile = env_value("USERPROFILE")) {
-        return std::filesystem::path(windows::wide_from_utf8(*profile));
+    if (const auto value = env_value(variable)) {
+        return std::filesystem::path(windows::wide_from_utf8(*value));
     }
     wchar_t* folder = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder);
+    const HRESULT result = ::SHGetKnownFolderPath(id, 0, nullptr, &folder);
     std::filesystem::path found;
     if (SUCCEEDED(result) && folder != nullptr) {
         found = folder;
     }
     ::CoTaskMemFree(folder);
     if (found.empty()) {
-        throw Error("Cannot determine the home folder");
+        throw Error(unknown);
     }
     return found;
+}
+
+}  // namespace
+
+std::filesystem::path home_directory()
+{
+    return user_folder("USERPROFILE", FOLDERID_Profile, "Cannot determine the home folder");
+}
+
+std::filesystem::path user_state_directory()
+{
+    return user_folder("LOCALAPPDATA", FOLDERID_LocalAppData,
+                       "Cannot determine the local application data folder");
 }
 
 }  // namespace trovela

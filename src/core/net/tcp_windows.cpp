@@ -1,7 +1,9 @@
 // TCP client connections on Winsock.
 #include "core/net/tcp.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -189,6 +191,49 @@ void set_socket_timeouts(SocketHandle socket, std::chrono::milliseconds timeout)
 void shut_down_socket(SocketHandle socket)
 {
     ::shutdown(as_socket(socket), SD_BOTH);
+}
+
+bool send_all(SocketHandle socket, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
+        const int sent = ::send(as_socket(socket), bytes.data(), chunk, 0);
+        if (sent <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+std::ptrdiff_t receive_some(SocketHandle socket, void* buffer, std::size_t size)
+{
+    const int wanted = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+    return ::recv(as_socket(socket), static_cast<char*>(buffer), wanted, 0);
+}
+
+void wait_for_peer_to_close(SocketHandle socket, std::chrono::milliseconds limit)
+{
+    const SOCKET raw = as_socket(socket);
+    if (::shutdown(raw, SD_SEND) != 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char discard[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        WSAPOLLFD entry{};
+        entry.fd = raw;
+        entry.events = POLLRDNORM;
+        if (::WSAPoll(&entry, 1, static_cast<INT>(left.count())) <= 0 ||
+            ::recv(raw, discard, sizeof discard, 0) <= 0) {
+            return;
+        }
+    }
 }
 
 }  // namespace trovela

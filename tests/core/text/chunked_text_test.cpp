@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/process/platform.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trovela {
@@ -40,8 +41,14 @@ void expect_every_byte_kept(ChunkedText& text)
 TEST(ChunkedText, KeepsEveryByteInAFileThatHasNoName)
 {
     testing::TempDir dir;
-    ChunkedText text(dir.path());
-    expect_every_byte_kept(text);
+    {
+        ChunkedText text(dir.path());
+        expect_every_byte_kept(text);
+        // Windows (and Wine) may keep the name until the file is closed.
+        if (kHostPlatform != Platform::windows) {
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        }
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
