@@ -24,15 +24,18 @@ jobs=${TROVELA_JOBS:-3}
 toolchain=$root/cmake/toolchain-mingw64.cmake
 triplet=x86_64-w64-mingw32
 
-# Source package, exact version, and the revision of our recipe for it (raised when its build_*
-# function below changes, so that the package is built again): bookworm's releases of the
-# libraries the Linux build links through the -dev packages. Where bookworm-security has a
-# newer revision whose source the machine's archive does not serve, the bookworm revision is
-# pinned; moving to another revision is a change of its line here.
+# Source package, exact version, the revision of our recipe for it (raised when its build_*
+# function below changes, so that the package is built again) and, for a package taken from
+# another Debian suite than the machine's, that suite: bookworm's releases of the libraries
+# the Linux build links through the -dev packages. Where bookworm-security has a newer
+# revision whose source the machine's archive does not serve, the bookworm revision is
+# pinned; moving to another revision is a change of its line here. libssh2 is trixie's: from
+# 1.11 on its Windows CNG side signs and checks RSA keys with SHA-2 and has ECDSA, without
+# which it could reach no server that keeps OpenSSH's default algorithms.
 PINNED="
 zlib 1:1.2.13.dfsg-1 1
 pcre2 10.42-1 1
-libssh2 1.10.0-3 1
+libssh2 1.11.1-1+deb13u2 2 trixie
 curl 7.88.1-10+deb12u15 1
 http-parser 2.9.4-5 1
 libgit2 1.5.1+ds-1+deb12u1 2
@@ -40,6 +43,7 @@ yaml-cpp 0.7.0+dfsg-8 1
 fmtlib 9.1.0+ds1-2 1
 cli11 2.1.2+ds-1 1
 nlohmann-json3 3.11.2-2 1
+tomlplusplus 3.3.0+ds-1 1
 googletest 1.12.1-0.2 1
 "
 
@@ -57,7 +61,7 @@ is_built() { # package version recipe
 }
 
 all_built() {
-    while read -r package version recipe <&3; do
+    while read -r package version recipe suite <&3; do
         [ -n "$package" ] || continue
         is_built "$package" "$version" "$recipe" || return 1
     done 3<<EOF
@@ -82,10 +86,33 @@ ensure_deb_src() {
     $SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null >&2
 }
 
-# Unpacks PACKAGE=VERSION into $work/PACKAGE (fresh each time) and prints that folder.
-fetch() { # package version
+# apt options that read the source index of Debian suite $1 alone, from an apt state of our
+# own in $work/apt-$1: the machine's own sources and package lists are left as they are.
+suite_apt_options() { # suite
+    state="$work/apt-$1"
+    options="-o Dir::Etc::sourcelist=$state/deb-src.sources -o Dir::Etc::sourceparts=$state/parts"
+    options="$options -o Dir::State::Lists=$state/lists -o Dir::Cache=$state/cache"
+    if [ ! -f "$state/updated" ]; then
+        mkdir -p "$state/lists/partial" "$state/cache" "$state/parts"
+        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$1" >"$state/deb-src.sources"
+        # shellcheck disable=SC2086 # the options are words without blanks
+        apt-get -q $options update </dev/null >&2
+        touch "$state/updated"
+    fi
+    echo "$options"
+}
+
+# Unpacks PACKAGE=VERSION (of SUITE when given) into $work/PACKAGE (fresh each time) and
+# prints that folder.
+fetch() { # package version [suite]
     mkdir -p "$work/download"
-    if ! (cd "$work/download" && apt-get source -q --download-only "$1=$2" </dev/null >&2); then
+    options=""
+    if [ -n "${3:-}" ]; then
+        options=$(suite_apt_options "$3")
+    fi
+    # shellcheck disable=SC2086 # the options are words without blanks
+    if ! (cd "$work/download" && apt-get $options source -q --download-only "$1=$2" </dev/null >&2); then
         log "cannot fetch the source package $1 $2 from Debian's archive; if the archive has"
         log "moved on to another revision, pin that one in scripts/windows-deps.sh"
         exit 1
@@ -96,6 +123,25 @@ fetch() { # package version
     # apt checked every file against the archive's signed index; the .dsc signature itself
     # would need the Debian keyring, which adds nothing to that.
     dpkg-source --no-check -x "$dsc" "$work/$1" >&2
+    echo "$work/$1"
+}
+
+# toml++ is used as a header-only library, so its headers are all of it that the program
+# takes: they come from its -dev package, whose files are those of the source package's
+# include/ folder (this archive serves the package but not always its source). Unpacked into
+# $work/tomlplusplus with the layout of a source folder: include/ and debian/copyright.
+fetch_tomlplusplus() { # package version
+    mkdir -p "$work/download"
+    if ! (cd "$work/download" && apt-get download -q "libtomlplusplus-dev=$2" </dev/null >&2); then
+        log "cannot fetch libtomlplusplus-dev $2 from Debian's archive; if the archive has"
+        log "moved on to another revision, pin that one in scripts/windows-deps.sh"
+        exit 1
+    fi
+    rm -rf "${work:?}/$1"
+    mkdir -p "$work/$1/debian"
+    dpkg-deb -x "$(ls "$work/download"/libtomlplusplus-dev_*"${2#*:}"_*.deb)" "$work/$1/package"
+    mv "$work/$1/package/usr/include" "$work/$1/include"
+    cp "$work/$1/package/usr/share/doc/libtomlplusplus-dev/copyright" "$work/$1/debian/copyright"
     echo "$work/$1"
 }
 
@@ -141,8 +187,11 @@ build_pcre2() {
 }
 
 build_libssh2() {
-    cmake_build "$1" "$1/build" -DCRYPTO_BACKEND=WinCNG -DENABLE_ZLIB_COMPRESSION=OFF \
-        -DBUILD_EXAMPLES=OFF
+    # ECDSA through CNG needs Windows 10, as the program does anyway. The files of another
+    # libssh2 version go first: its CMake package had another name.
+    rm -rf "$prefix/lib/cmake/libssh2" "$prefix/lib/pkgconfig/libssh2.pc" "$prefix/include/libssh2"*.h
+    cmake_build "$1" "$1/build" -DCRYPTO_BACKEND=WinCNG -DENABLE_ECDSA_WINCNG=ON \
+        -DENABLE_ZLIB_COMPRESSION=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_EXAMPLES=OFF
 }
 
 build_curl() {
@@ -192,6 +241,13 @@ build_nlohmann_json3() {
     cmake_build "$1" "$1/build" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
+build_tomlplusplus() {
+    # Used as a header-only library (TOML_HEADER_ONLY=1): its headers are the library.
+    mkdir -p "$prefix/include"
+    rm -rf "$prefix/include/toml++"
+    cp -r "$1/include/toml++" "$prefix/include/"
+}
+
 build_googletest() {
     cmake_build "$1" "$1/build" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
@@ -200,14 +256,19 @@ if ! all_built; then
     "$root/scripts/setup.sh" windows
     ensure_deb_src
     mkdir -p "$prefix/stamps" "$work"
-    while read -r package version recipe <&3; do
+    while read -r package version recipe suite <&3; do
         [ -n "$package" ] || continue
         if is_built "$package" "$version" "$recipe"; then
             continue
         fi
         log "building $package $version"
-        source=$(fetch "$package" "$version")
-        "build_$(echo "$package" | tr '-' '_')" "$source"
+        name=$(echo "$package" | tr '-' '_')
+        if command -v "fetch_$name" >/dev/null 2>&1; then
+            source=$("fetch_$name" "$package" "$version")
+        else
+            source=$(fetch "$package" "$version" "$suite")
+        fi
+        "build_$name" "$source"
         keep_copyright "$package" "$source"
         echo "$version $recipe" >"$(stamp_of "$package")"
         rm -rf "$source"
