@@ -28,9 +28,6 @@ namespace {
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kPrivilegeSeparationDir = "/run/sshd";
-// With an RSA host key: the SHA-1 signatures that libssh2 before 1.11 alone makes.
-constexpr const char* kSha1RsaConfig =
-    "HostKeyAlgorithms +ssh-rsa\nPubkeyAcceptedAlgorithms +ssh-rsa\n";
 
 std::string current_user()
 {
@@ -154,7 +151,6 @@ SshdServer::SshdServer(SshdOptions options) : m_user(current_user()), m_key_type
                               << "LogLevel DEBUG2\n"
                               << "Subsystem sftp " << sftp_command << "\n"
                               << (options.chroot ? "ChrootDirectory " + m_root.string() + "\n" : "")
-                              << (m_key_type == "rsa" ? kSha1RsaConfig : "")
                               << options.extra_config;
         return std::vector<std::string>{kSshd, "-D", "-e", "-f", config.string()};
     };

@@ -41,9 +41,7 @@ struct SshdOptions {
     // posix-rename) in `log`. The user this process runs as only: the program is started by
     // the user's login shell.
     bool log_sftp_requests = false;
-    // The type of the host key and of the keys `admit_new_key` makes. "rsa" also lets the
-    // SHA-1 "ssh-rsa" signatures back in, the only RSA ones that libssh2 before 1.11 (the
-    // Windows build's, on Windows CNG) makes and checks; it knows neither Ed25519 nor ECDSA.
+    // The type of the host key and of the keys `admit_new_key` makes (ssh-keygen's -t).
     std::string key_type = "ed25519";
 };
 

@@ -25,8 +25,26 @@ using ::testing::Not;
 using testing::RunResult;
 using testing::WineProject;
 
-// libssh2 1.10 on Windows CNG signs and checks RSA keys only, with SHA-1.
-const testing::SshdOptions kSshdForWindows{false, "rsa"};
+// libssh2 on Windows CNG has neither Ed25519 nor Curve25519: an RSA host and user key, with
+// OpenSSH's default (SHA-2) signatures.
+testing::SshdOptions sshd_for_windows()
+{
+    testing::SshdOptions options;
+    options.key_type = "rsa";
+    return options;
+}
+
+// The line of the client's first key exchange message that sshd logged for `kind` ("KEX
+// algorithms", "host key algorithms"); empty when there is none.
+std::string client_offer(const std::string& log, const std::string& kind)
+{
+    const std::size_t proposal = log.find("peer client KEXINIT proposal");
+    const std::size_t start = log.find("debug2: " + kind + ": ", proposal);
+    if (proposal == std::string::npos || start == std::string::npos) {
+        return {};
+    }
+    return log.substr(start, log.find('\n', start) - start);
+}
 
 // The prefix's known_hosts, put back as it was when the test ends.
 class KnownHostsFile {
@@ -50,7 +68,7 @@ TEST(WineDelivery, SendsTheArtifactsOverSftpFoundWithWindowsPaths)
     TROVELA_SKIP_WITHOUT_WINE();
     TROVELA_SKIP_WITHOUT_SSHD();
     WineProject project;
-    testing::SshdServer server(kSshdForWindows);
+    testing::SshdServer server(sshd_for_windows());
     const fs::path key = server.admit_new_key(project.scratch() / "keys");
     fs::create_directories(server.root() / "uploads");
     const KnownHostsFile known_hosts(server.known_hosts_line());
@@ -67,10 +85,22 @@ TEST(WineDelivery, SendsTheArtifactsOverSftpFoundWithWindowsPaths)
                     server.port(), server.user(), key.string()));
 
     const RunResult result = project.run({"-v", "upload", "-f", "prod"});
-    if (result.status != 0 && server.log().find("kex_protocol_error") != std::string::npos) {
-        // libssh2's key exchange on Windows CNG needs the system's Diffie-Hellman or raw RSA,
-        // and Wine 8's CNG has neither: only a later Wine can log in.
-        GTEST_SKIP() << "this Wine's CNG cannot do libssh2's key exchange";
+    // What libssh2 on CNG has of OpenSSH's defaults, the RSA host key first as known_hosts
+    // records it; no SHA-1 anywhere.
+    const std::string log = server.log();
+    EXPECT_THAT(client_offer(log, "host key algorithms"),
+                HasSubstr("algorithms: rsa-sha2-512,rsa-sha2-256,ecdsa-sha2-nistp256"))
+        << log;
+    EXPECT_THAT(client_offer(log, "KEX algorithms"), HasSubstr(",ecdh-sha2-nistp256,")) << log;
+    for (const char* kind : {"KEX algorithms", "host key algorithms", "MACs ctos"}) {
+        EXPECT_THAT(client_offer(log, kind), Not(HasSubstr("sha1"))) << log;
+    }
+    if (result.status != 0 &&
+        result.err.find("Unable to exchange encryption keys") != std::string::npos) {
+        // libssh2's key exchange on CNG needs the system's ECDH secret agreement or its
+        // Diffie-Hellman, and Wine 8's CNG has neither (BCryptSecretAgreement is a stub there):
+        // a later Wine or Windows itself logs in.
+        GTEST_SKIP() << "this Wine's CNG cannot complete libssh2's key exchange";
     }
     ASSERT_EQ(result.status, 0) << result.out << result.err << server.log();
     EXPECT_EQ(result.out,
