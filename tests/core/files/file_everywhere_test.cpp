@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "core/files/fd.hpp"
 #include "core/files/file.hpp"
 #include "core/files/glob.hpp"
 #include "core/process/platform.hpp"
@@ -32,6 +33,21 @@ TEST(FileEverywhere, ReplacesAndCreatesFilesLeavingNoTemporaryFile)
     write_file_atomic(dir.path() / "fresh.txt", "");
     EXPECT_EQ(read_file(dir.path() / "fresh.txt", kSmallFileLimit), "");
     EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
+// Readers at their own offsets share one descriptor with whoever reads or writes at its
+// position.
+TEST(FileEverywhere, ReadsAtAnOffsetWithoutMovingThePosition)
+{
+    const TempDir dir;
+    const Fd file = open_without_blocking(dir.write("digits.txt", "0123456789"));
+    ASSERT_TRUE(file);
+    std::string buffer(4, '\0');
+    ASSERT_EQ(read_some_at(file.get(), buffer.data(), 4, 6), 4);
+    EXPECT_EQ(buffer, "6789");
+    ASSERT_EQ(read_some_at(file.get(), buffer.data(), 4, 10), 0);
+    ASSERT_EQ(read_some(file.get(), buffer.data(), 4), 4);
+    EXPECT_EQ(buffer, "0123");
 }
 
 TEST(FileEverywhere, RefusesWhatCannotBeReadOrReplaced)
