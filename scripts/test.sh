@@ -2,8 +2,8 @@
 # Sets up the machine, then builds and runs the whole test suite twice: a normal build and
 # an AddressSanitizer + UndefinedBehaviorSanitizer build, both with warnings as errors. Also
 # checks the formatting, builds the Release configuration exactly as the README's install
-# section does, cross-builds trovela.exe and runs its tests under Wine, and runs each fuzz
-# target for 30 s (scripts/fuzz.sh).
+# section does, cross-builds trovela.exe and runs it and its unit tests under Wine, and runs
+# each fuzz target for 30 s (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -12,10 +12,17 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The Windows program, cross-built with MinGW-w64 from the same sources (README, "Windows"),
+# comes first: the native suite also drives it under Wine. Its unit tests run under Wine after
+# the native suite.
+./scripts/build-windows.sh -DTROVELA_TESTS=ON -DTROVELA_WERROR=ON
+cmake --build build-windows
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVELA_TESTS=ON \
-    -DTROVELA_WERROR=ON -DTROVELA_BENCH=ON
+    -DTROVELA_WERROR=ON -DTROVELA_BENCH=ON -DTROVELA_WINDOWS_EXE="$(pwd)/build-windows/trovela.exe"
 cmake --build build
 (cd build && ctest --output-on-failure --schedule-random -j"$jobs")
+(cd build-windows && ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVELA_SANITIZE=ON -DTROVELA_TESTS=ON \
     -DTROVELA_WERROR=ON
@@ -27,17 +34,6 @@ cmake --build build-asan
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROVELA_TESTS=OFF
 cmake --build build-release
 ./build-release/trovela --version
-
-# The Windows program, cross-built with MinGW-w64 from the same sources, and its unit tests
-# under Wine (README, "Windows").
-./scripts/build-windows.sh -DTROVELA_TESTS=ON -DTROVELA_WERROR=ON
-cmake --build build-windows
-(cd build-windows && ctest --output-on-failure -j"$jobs")
-# trovela.exe end to end under Wine, beside the native program and against the loopback
-# servers of the Linux suite (tests/wine).
-cmake -S . -B build -DTROVELA_WINDOWS_EXE="$PWD/build-windows/trovela.exe"
-cmake --build build
-(cd build && ctest --output-on-failure -j"$jobs" -L wine-e2e)
 
 ./scripts/fuzz.sh
 

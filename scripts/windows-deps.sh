@@ -67,6 +67,7 @@ EOF
 
 # A deb-src line for each Debian deb line, unless apt already knows some source index.
 ensure_deb_src() {
+    # shellcheck disable=SC2016 # apt's own template, not the shell's
     if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
         return
     fi
@@ -91,7 +92,7 @@ fetch() { # package version
     fi
     upstream=${2#*:}
     dsc="$work/download/${1}_${upstream}.dsc"
-    rm -rf "$work/$1"
+    rm -rf "${work:?}/$1"
     # apt checked every file against the archive's signed index; the .dsc signature itself
     # would need the Debian keyring, which adds nothing to that.
     dpkg-source --no-check -x "$dsc" "$work/$1" >&2
