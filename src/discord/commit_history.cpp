@@ -65,7 +65,7 @@ fs::path build_cache_path(const char* work_tree, const std::string& build_cache)
     if (work_tree == nullptr || !is_valid_utf8(work_tree)) {
         return build_cache;
     }
-    return fs::path(work_tree) / build_cache;
+    return (fs::path(work_tree) / build_cache).make_preferred();  // libgit2 writes "/"
 }
 
 std::vector<std::string> recent_commit_summaries(const std::string& build_cache)

@@ -155,9 +155,8 @@ TEST_F(CommitHistory, RecordsHeadAtTheWorkTreeRoot)
 TEST_F(CommitHistory, WritingIntoAMissingFolderFailsWithThePath)
 {
     EXPECT_EQ(testing::failure_text([] { record_notified_head("missing/cache"); }),
-              fmt::format("Failed to write build cache to {}/missing/cache | "
-                          "No such file or directory",
-                          m_dir.path().string()));
+              fmt::format("Failed to write build cache to {} | No such file or directory",
+                          (m_dir.path() / "missing" / "cache").string()));
     EXPECT_FALSE(fs::exists(m_dir.path() / "missing"));
 }
 

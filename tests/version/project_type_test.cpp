@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.hpp"
+#include "core/process/platform.hpp"
 #include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -265,9 +266,14 @@ TEST(ProjectTypes, UserFolderFollowsTheEnvironment)
 
 TEST(ProjectTypes, SystemFolderLiesBesideTheExecutable)
 {
-    // The test binary has no "types" folder beside it.
-    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_EQ(system_types_dir(), (folder / "../share/trovela/types").lexically_normal());
+    // The test binary has no "types" folder beside it: the installed folder is taken, under
+    // share/ beside bin/ on POSIX, under %ProgramFiles% on Windows.
+    const fs::path folder = executable_path().parent_path();
+    const fs::path installed =
+        kHostPlatform == Platform::windows
+            ? fs::path(env_value("ProgramFiles").value_or("C:\\Program Files")) / "trovela/types"
+            : folder / "../share/trovela/types";
+    EXPECT_EQ(system_types_dir(), installed.lexically_normal());
 }
 
 }  // namespace

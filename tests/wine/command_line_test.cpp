@@ -44,6 +44,7 @@ TEST_F(WineCommandLine, PrintsWhatTheNativeProgramPrints)
     expect_same({"build", "--help"});
     expect_same({"--no-such-option"});
     expect_same({"version"});  // no configuration
+    expect_same({"init"});     // questions need a console, and there is none
 
     project.write("trovela.yaml",
                   "project:\n  name: Caf\xC3\xA9 ${TEAM}\n  type: flutter\n"

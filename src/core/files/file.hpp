@@ -40,6 +40,12 @@ inline constexpr std::size_t kLargeFileLimit = std::size_t{64} << 20;
 // this kind of file"; callers add what they were reading.
 std::string read_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+// Reads `fd` to its end, at most `max_bytes`; more is an error that names `what`, the limit
+// and the `kind` of input it is fit for ("Standard input is larger than 4 MiB, the limit for
+// this kind of input"). A read failure throws Error with the system's text.
+std::string read_descriptor(int fd, std::size_t max_bytes, std::string_view what,
+                            std::string_view kind);
+
 // Reads the whole file as `read_file` does and checks that it is UTF-8; invalid UTF-8 is a
 // read failure with the message "stream did not contain valid UTF-8".
 std::string read_text_file(const std::filesystem::path& path, std::size_t max_bytes);

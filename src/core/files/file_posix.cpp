@@ -124,58 +124,9 @@ std::optional<std::string> check_regular_file(int fd)
     return not_regular_text(info.st_mode);
 }
 
-// Reads `fd` to its end; more than `max_bytes` is an error that names `what`, the limit and
-// the `kind` of input it is fit for.
-static std::string read_up_to(int fd, std::size_t max_bytes, std::string_view what,
-                              std::string_view kind)
-{
-    std::string content;
-    char buffer[65536];
-    while (true) {
-        // One byte past the limit tells an input of exactly the limit from a larger one.
-        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
-        const ssize_t got = ::read(fd, buffer, wanted);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_system_error(errno);
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, static_cast<size_t>(got));
-        if (content.size() > max_bytes) {
-            throw Error(fmt::format("{} is larger than {}, the limit for this kind of {}", what,
-                                    size_limit_text(max_bytes), kind));
-        }
-    }
-}
-
-std::string read_file(const fs::path& path, std::size_t max_bytes)
-{
-    const Fd fd = open_without_blocking(path);
-    if (!fd) {
-        throw_system_error(errno);
-    }
-    if (const auto problem = check_regular_file(fd.get())) {
-        throw Error(*problem);
-    }
-    return read_up_to(fd.get(), max_bytes, "File", "file");
-}
-
 std::string read_standard_input(std::size_t max_bytes)
 {
-    return read_up_to(STDIN_FILENO, max_bytes, "Standard input", "input");
-}
-
-std::string read_text_file(const fs::path& path, std::size_t max_bytes)
-{
-    std::string content = read_file(path, max_bytes);
-    if (!is_valid_utf8(content)) {
-        throw Error("stream did not contain valid UTF-8");
-    }
-    return content;
+    return read_descriptor(STDIN_FILENO, max_bytes, "Standard input", "input");
 }
 
 void write_file_atomic(const fs::path& path, std::string_view content,
@@ -265,15 +216,6 @@ std::optional<std::uint64_t> regular_file_size(int fd)
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(info.st_size);
-}
-
-std::optional<std::string> unreadable_file_reason(const fs::path& path)
-{
-    const Fd file = open_without_blocking(path);
-    if (!file) {
-        return system_error_text(errno);
-    }
-    return check_regular_file(file.get());
 }
 
 }  // namespace trovela

@@ -125,30 +125,6 @@ void write_whole(HANDLE file, std::string_view content)
     }
 }
 
-// Reads `fd` to its end; more than `max_bytes` is an error that names `what`, the limit and
-// the `kind` of input it is fit for.
-std::string read_up_to(int fd, std::size_t max_bytes, std::string_view what, std::string_view kind)
-{
-    std::string content;
-    char buffer[65536];
-    while (true) {
-        // One byte past the limit tells an input of exactly the limit from a larger one.
-        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
-        const int got = ::_read(fd, buffer, static_cast<unsigned>(wanted));
-        if (got < 0) {
-            throw_system_error(errno);
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > max_bytes) {
-            throw Error(fmt::format("{} is larger than {}, the limit for this kind of {}", what,
-                                    size_limit_text(max_bytes), kind));
-        }
-    }
-}
-
 }  // namespace
 
 Fd open_without_blocking(const fs::path& path)
@@ -188,32 +164,11 @@ std::optional<std::string> check_regular_file(int fd)
     return std::nullopt;
 }
 
-std::string read_file(const fs::path& path, std::size_t max_bytes)
-{
-    const Fd fd = open_without_blocking(path);
-    if (!fd) {
-        throw_system_error(errno);
-    }
-    if (const auto problem = check_regular_file(fd.get())) {
-        throw Error(*problem);
-    }
-    return read_up_to(fd.get(), max_bytes, "File", "file");
-}
-
 std::string read_standard_input(std::size_t max_bytes)
 {
     // The bytes as they come: no "\r\n" turned into "\n", no Ctrl-Z taken for the end.
     ::_setmode(0, _O_BINARY);
-    return read_up_to(0, max_bytes, "Standard input", "input");
-}
-
-std::string read_text_file(const fs::path& path, std::size_t max_bytes)
-{
-    std::string content = read_file(path, max_bytes);
-    if (!is_valid_utf8(content)) {
-        throw Error("stream did not contain valid UTF-8");
-    }
-    return content;
+    return read_descriptor(0, max_bytes, "Standard input", "input");
 }
 
 void write_file_atomic(const fs::path& path, std::string_view content,
@@ -350,15 +305,6 @@ std::optional<std::uint64_t> regular_file_size(int fd)
         return std::nullopt;
     }
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-}
-
-std::optional<std::string> unreadable_file_reason(const fs::path& path)
-{
-    const Fd file = open_without_blocking(path);
-    if (!file) {
-        return system_error_text(errno);
-    }
-    return check_regular_file(file.get());
 }
 
 }  // namespace trovela

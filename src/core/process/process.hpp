@@ -68,6 +68,8 @@ std::string exit_status_text(const ExitStatus& status);
 // group of its own. Either way the ending signals sent to this program alone are passed
 // on to it (core/interrupt). It starts with every signal unblocked and the ones this
 // program ignores (SIGPIPE above all) at their default action.
+// On Windows the child shares the console, which sends it Ctrl-C itself, and runs in a job
+// object that ends whatever it started should this program end first.
 class ChildProcess {
 public:
     // Starts `command`, finding the program on PATH when its name holds no "/". Throws
