@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/e2e_project.hpp"
+#include "support/git_repo.hpp"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,18 @@ TEST_F(ShellCompletion, FlavorNamesAreTheKeysAloneAndNothingWithoutAConfiguratio
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_THAT(result.err, HasSubstr("Failed to load config from trovela.yaml"));
+}
+
+// Completion asks at every Tab: a local file that a real run would add to a new .gitignore
+// is left alone.
+TEST_F(ShellCompletion, FlavorNamesLeaveTheProjectAsItIs)
+{
+    testing::init_repository(m_project.path());
+    m_project.write("trovela.local.yaml", "project:\n  name: Shop\n");
+    const RunResult result = m_project.run({"flavors", "--names"});
+    EXPECT_EQ(result.out, "prod\npreview\nstaging\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(m_project.exists(".gitignore"));
 }
 
 TEST_F(ShellCompletion, UnknownOrMissingShellIsAnError)
