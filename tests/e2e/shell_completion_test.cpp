@@ -196,6 +196,30 @@ TEST_F(ShellCompletion, BashCompletesCommandsOptionsValuesAndFlavors)
     EXPECT_EQ(registered.out, "complete -F _trovela trovela\n");
 }
 
+// A flavor name is data from a file: completed, it must come back as that one word when the
+// command line is run, and run nothing of its own.
+TEST_F(ShellCompletion, BashQuotesFlavorNamesForTheCommandLine)
+{
+    SKIP_WITHOUT("bash");
+    m_project.write("odd/trovela.yaml",
+                    "project:\n  name: Odd\nflavors:\n"
+                    "  \"$(touch pwned)\":\n    build_commands: [make]\n    output_paths: [x]\n"
+                    "  \"a b'c\":\n    build_commands: [make]\n    output_paths: [x]\n");
+    const RunResult result = run_shell(
+        "bash",
+        {"-c",
+         "source <(trovela completions bash) || exit 9\n"
+         "COMP_WORDS=(trovela run -f '') COMP_CWORD=3 COMP_LINE='trovela run -f ' COMP_POINT=15\n"
+         "_trovela\n"
+         "printf '%s\\n' \"${COMPREPLY[@]}\"\n"
+         // What the shell makes of the completed line.
+         "eval \"printf '<%s>\\n' ${COMPREPLY[*]}\"\n"},
+        "odd");
+    EXPECT_EQ(result.out, "\\$\\(touch\\ pwned\\)\na\\ b\\'c\n<$(touch pwned)>\n<a b'c>\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(m_project.exists("odd/pwned"));
+}
+
 TEST_F(ShellCompletion, FishCompletesWithTheHelpOfEachWord)
 {
     SKIP_WITHOUT("fish");
