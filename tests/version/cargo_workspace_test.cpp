@@ -283,6 +283,39 @@ TEST_F(CargoWorkspace, AnExcludedPathDependencyIsNoMemberUnlessListed)
     }
 }
 
+TEST_F(CargoWorkspace, ALockFileThatCannotBeWrittenLeavesTheWholeWorkspaceAsItWas)
+{
+    const std::string root =
+        "[workspace]\nmembers = [\"app\", \"core\"]\n\n[workspace.package]\nversion = \"0.9.4\"\n";
+    const std::string app = inheriting_crate(
+        "app", "\n[dependencies]\ncore = { path = \"../core\", version = \"0.9.4\" }\n");
+    const std::string lock =
+        "version = 3\n\n[[package]]\nname = \"app\"\nversion = \"0.9.4\"\n\n"
+        "[[package]]\nname = \"core\"\nversion = \"0.9.4\"\n";
+    m_dir.write("Cargo.toml", root);
+    m_dir.write("app/Cargo.toml", app);
+    m_dir.write("core/Cargo.toml", inheriting_crate("core"));
+    m_dir.write("Cargo.lock", lock);
+    // Refused for root too: a file without any write permission is not replaced.
+    fs::permissions("Cargo.lock", fs::perms::owner_read | fs::perms::group_read);
+
+    auto [output, error] =
+        testing::captured_outcome([&] { run_bump("minor", m_config, false, m_folders); });
+    EXPECT_EQ(output, "→ Bumping version...\n");
+    EXPECT_EQ(error,
+              "Failed to write Cargo.lock | The file is read-only (mode 0440); it was left "
+              "unchanged");
+    EXPECT_EQ(m_dir.read("Cargo.toml"), root);
+    EXPECT_EQ(m_dir.read("app/Cargo.toml"), app);
+    EXPECT_EQ(m_dir.read("Cargo.lock"), lock);
+
+    // So that a second try, once the lock may be written, bumps once.
+    fs::permissions("Cargo.lock", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(bump("minor"),
+              "→ Bumping version...\n  ✓ Updated: app/Cargo.toml\n  ✓ Updated: Cargo.lock\n"
+              "  ✓ 0.9.4 → 0.10.0\n");
+}
+
 TEST_F(CargoWorkspace, RequirementsNamingTheOldVersionTakeTheNewOneOthersStay)
 {
     m_dir.write("Cargo.toml",
