@@ -249,7 +249,7 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     // half starts now, so that its opening overlaps the setting of the mode.
     SftpConnection* second =
         second_connection != nullptr && limits.split_from && size >= *limits.split_from && size >= 2
-            ? second_connection->get(settings.verbose)
+            ? second_connection->get(settings.verbose, [&signals] { signals.checkpoint(); })
             : nullptr;
     const std::uint64_t near_length = second ? size / 2 : CopyRange{}.length;
     std::optional<FarHalf> far;
