@@ -55,13 +55,6 @@ SftpSideChannel* SftpConnection::side_channel()
     return side ? &*side : nullptr;
 }
 
-void SftpConnection::bound_goodbye() const
-{
-    if (session.get() != nullptr) {
-        libssh2_session_set_timeout(session.get(), static_cast<long>(kSftpGoodbyeStep.count()));
-    }
-}
-
 void SftpConnection::abandon(std::string reason)
 {
     lost = std::move(reason);

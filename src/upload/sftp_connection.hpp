@@ -32,27 +32,6 @@ struct SftpConnection {
 
     // The side channel, opened now if it is not yet; none when the server refuses it.
     SftpSideChannel* side_channel();
-
-    // Lowers the session's timeout to `kSftpGoodbyeStep` for the closing calls: a server
-    // that stopped answering once the files were in place would otherwise hold each of
-    // them (side channel, SFTP, goodbye) for the whole transfer timeout.
-    void bound_goodbye() const;
-};
-
-// How long each closing call waits for a server that does not answer.
-inline constexpr std::chrono::milliseconds kSftpGoodbyeStep{1000};
-
-// Bounds the goodbye of `connection` when this guard, declared after it, goes first;
-// whichever way the work in between ends.
-class SftpGoodbyeBound {
-public:
-    explicit SftpGoodbyeBound(const SftpConnection& connection) : m_connection(connection) {}
-    SftpGoodbyeBound(const SftpGoodbyeBound&) = delete;
-    SftpGoodbyeBound& operator=(const SftpGoodbyeBound&) = delete;
-    ~SftpGoodbyeBound() { m_connection.bound_goodbye(); }
-
-private:
-    const SftpConnection& m_connection;
 };
 
 // Resolves and connects, runs the handshake, checks the host key against the user's

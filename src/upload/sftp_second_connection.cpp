@@ -19,14 +19,6 @@ SecondSftpConnection::~SecondSftpConnection()
 {
     if (m_opening.valid()) {
         m_opening.wait();
-        try {
-            m_connection.emplace(m_opening.get());
-        } catch (...) {
-            return;  // there is nothing to close, and a destructor throws nothing
-        }
-    }
-    if (m_connection) {
-        m_connection->bound_goodbye();
     }
 }
 

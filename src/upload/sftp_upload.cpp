@@ -32,7 +32,6 @@ std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
     // Checked before connecting: a collision found half-way would leave some files sent.
     check_distinct_remote_names(mappings);
     SftpConnection connection = open_sftp_connection(settings, limits);
-    const SftpGoodbyeBound goodbye(connection);
     std::vector<std::string> remote_paths;
     for (const UploadMapping& mapping : mappings) {
         remote_paths.push_back(sftp_remote_path(settings.remote_dir, mapping.remote_name));

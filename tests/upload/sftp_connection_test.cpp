@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <limits>
 #include <thread>
 
 #include "support/capture.hpp"
@@ -106,8 +105,6 @@ public:
     }
 
     [[nodiscard]] std::uint16_t port() const { return m_port; }
-    // Stops passing bytes on from now on, as a server that stopped answering.
-    void freeze() { m_frozen = true; }
 
 private:
     // Waits for `fd` to become readable, looking at the stop flag now and then.
@@ -139,7 +136,7 @@ private:
         }
         size_t upstream = 0;
         char buffer[16384];
-        while (!m_stop && !m_frozen && upstream < m_limit) {
+        while (!m_stop && upstream < m_limit) {
             pollfd entries[2] = {{client.get(), POLLIN, 0}, {server.get(), POLLIN, 0}};
             if (::poll(entries, 2, 50) <= 0) {
                 continue;
@@ -166,7 +163,6 @@ private:
     std::uint16_t m_target;
     size_t m_limit;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_frozen{false};
     std::thread m_thread;
 };
 
@@ -196,23 +192,6 @@ TEST_F(SftpUpload, StalledConnectionFailsEachFileWithinTheTimeout)
         << results[1].error.value_or("");
     EXPECT_FALSE(fs::exists(server->root() / "big.apk"));
     EXPECT_FALSE(fs::exists(server->root() / "small.apk"));
-}
-
-// The file is in place when the server stops answering: the goodbye gives up after a few
-// seconds instead of waiting out the transfer timeout at each of its steps.
-TEST_F(SftpUpload, GoodbyeToAServerThatStoppedAnsweringIsBounded)
-{
-    FreezingProxy proxy(server->port(), std::numeric_limits<size_t>::max());
-    home.write_known_hosts("[127.0.0.1]:" + std::to_string(proxy.port()) + " " +
-                           server->host_key() + "\n");
-    SftpSettings config = settings();
-    config.port = proxy.port();
-    SftpLimits limits;
-    limits.io_timeout = std::chrono::minutes(30);  // far beyond the test's own time limit
-    const auto results = upload_via_sftp(config, {{local("app.apk", "content"), "app.apk"}}, {},
-                                         limits, [&](const UploadResult&) { proxy.freeze(); });
-    ASSERT_TRUE(results.at(0).success) << results[0].error.value_or("");
-    EXPECT_EQ(remote("app.apk"), "content");
 }
 
 }  // namespace
