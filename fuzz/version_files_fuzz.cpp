@@ -14,6 +14,7 @@
 
 #include "core/error.hpp"
 #include "fuzz_support.hpp"
+#include "version/file_edit.hpp"
 #include "version/project_type.hpp"
 #include "version/version.hpp"
 #include "version/version_files.hpp"
@@ -52,7 +53,7 @@ void installer_script(std::string_view text)
 {
     fuzz::empty_folder("installer");
     fuzz::put_file("installer/setup.iss", text);
-    update_installer_scripts(Version{1, 2, 3, 4});
+    write_planned_edits(plan_installer_scripts(Version{1, 2, 3, 4}, Version{1, 3, 0, 0}));
 }
 
 void definition_entry(std::string_view pattern, std::string_view write_template,

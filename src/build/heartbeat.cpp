@@ -38,13 +38,6 @@ std::string duration_text(std::chrono::seconds elapsed)
     return fmt::format("{}s", seconds);
 }
 
-bool visible(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
-    });
-}
-
 }  // namespace
 
 std::string heartbeat_line(std::chrono::seconds elapsed, std::uint64_t lines)
@@ -86,23 +79,18 @@ void Heartbeat::saw_output(std::string_view text)
 {
     const std::lock_guard lock(m_mutex);
     m_lines += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    if (visible(text)) {
-        m_last_sign = Clock::now();
-    }
 }
 
 void Heartbeat::beat_until_stopped()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
-        // The wait starts again whenever output shows up meanwhile.
+        // The command's own output never reaches the log (only a failed build's is shown),
+        // so it cannot restart the wait: the log's last line is the command line or a beat.
         if (m_wake.wait_until(lock, m_last_sign + m_interval, [this] { return m_stop; })) {
             break;
         }
         const auto now = Clock::now();
-        if (now < m_last_sign + m_interval) {
-            continue;
-        }
         m_last_sign = now;
         m_write(heartbeat_line(std::chrono::duration_cast<std::chrono::seconds>(now - m_started),
                                m_lines));

@@ -1,6 +1,6 @@
 // A sign of life in logs: where no spinner can be drawn (standard error is no terminal, as
-// in CI), a build command that prints nothing visible for a while gets one line now and
-// then, so the log never looks stalled.
+// in CI), a build command's output is collected rather than shown, so the command gets one
+// line now and then for as long as it runs, and the log never looks stalled.
 #pragma once
 
 #include <chrono>
@@ -21,8 +21,8 @@ inline constexpr std::chrono::seconds kHeartbeatInterval{30};
 std::string heartbeat_line(std::chrono::seconds elapsed, std::uint64_t lines);
 
 // Watches one build command from its start to its end (the object's lifetime). Each time
-// `interval` passes without visible output, and without a line of its own, it writes a
-// heartbeat_line through `write`, from a thread of its own.
+// `interval` passes since the start or its own last line, it writes a heartbeat_line through
+// `write`, from a thread of its own, whatever the command prints meanwhile.
 class Heartbeat {
 public:
     using Write = std::function<void(const std::string& line)>;
@@ -35,7 +35,7 @@ public:
     Heartbeat& operator=(const Heartbeat&) = delete;
     ~Heartbeat();
 
-    // Counts the whole lines of `text`; text other than white space restarts the wait.
+    // Counts the whole lines of `text` for the next beat.
     void saw_output(std::string_view text);
 
 private:
@@ -45,7 +45,7 @@ private:
     Clock::duration m_interval{};
     Write m_write;
     Clock::time_point m_started = Clock::now();
-    Clock::time_point m_last_sign = m_started;  // visible output, or a heartbeat line
+    Clock::time_point m_last_sign = m_started;  // the start, or the last heartbeat line
     std::uint64_t m_lines = 0;
     bool m_stop = false;
     std::mutex m_mutex;

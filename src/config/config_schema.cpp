@@ -85,6 +85,21 @@ Json value_schema(Integer number)
     return schema;
 }
 
+// A validator sees the YAML after its quoting is gone: a quoted "${PORT}" is text to the
+// reader, which takes a number or a flag only from a plain ${PORT}, and 22.0 is the integer
+// 22 to JSON Schema but no whole number to the reader. The words say what the types cannot.
+std::string typed_value_note(const Json& schema)
+{
+    if (!schema.contains("anyOf")) {
+        return "";
+    }
+    return schema["anyOf"][0]["type"] == "integer"
+               ? " Written as a whole number (22, not 22.0) or an unquoted ${VAR}; a quoted "
+                 "\"${VAR}\" is refused."
+               : " Written as true or false or an unquoted ${VAR}; a quoted \"${VAR}\" is "
+                 "refused.";
+}
+
 bool in_file(LocalOverride local, SchemaOf file)
 {
     return file == SchemaOf::config_file || local != LocalOverride::none;
@@ -112,7 +127,8 @@ Json section_schema(std::string_view description, SchemaOf file)
                 required.push_back(field.key);
             }
         }
-        Json described{{"description", field.description}};
+        const std::string description = std::string(field.description) + typed_value_note(schema);
+        Json described{{"description", description}};
         described.update(schema);
         // The local file names the naming template by its other name only.
         if (file == SchemaOf::config_file || field.local == LocalOverride::by_key) {
@@ -120,7 +136,7 @@ Json section_schema(std::string_view description, SchemaOf file)
         }
         if (!field.alias.empty()) {
             described["description"] =
-                fmt::format("{} Another name of {}.", field.description, field.key);
+                fmt::format("{} Another name of {}.", description, field.key);
             properties[std::string(field.alias)] = described;
         }
     }
@@ -234,7 +250,9 @@ std::string config_schema_json(SchemaOf file)
     }
     schema["$defs"] =
         Json{{"variable",
-              {{"description", "A reference to an environment variable, replaced by its value."},
+              {{"description",
+                "A reference to an environment variable, replaced by its value. For a number "
+                "or true/false it stands unquoted: a quoted one is text."},
                {"type", "string"},
                {"pattern", "^\\$\\{[^}]+\\}$"}}}};
     return pretty_json(schema) + "\n";

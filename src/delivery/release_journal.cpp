@@ -69,6 +69,30 @@ std::vector<JournalArtifact> read_artifacts(const JsonRecord& record)
     return artifacts;
 }
 
+Json notification_json(const JournalNotification& notification)
+{
+    Json posts = Json::array();
+    for (const JournalPost& post : notification.posts) {
+        posts.push_back(Json{{"webhook", post.webhook}, {"message", post.message}});
+    }
+    return Json{{"content", notification.content}, {"posts", std::move(posts)}};
+}
+
+JournalNotification read_notification(const JsonRecord& record)
+{
+    JournalNotification notification;
+    notification.content = record.required_string("content");
+    const nlohmann::json& array = record.required_array("posts");
+    for (size_t i = 0; i < array.size(); ++i) {
+        const JsonRecord post(array[i], json_element_path(record.member_path("posts"), i));
+        notification.posts.push_back(JournalPost{
+            .webhook = post.required_string("webhook"),
+            .message = post.required_unsigned("message"),
+        });
+    }
+    return notification;
+}
+
 }  // namespace
 
 std::string journal_json(const ReleaseJournal& journal)
@@ -90,6 +114,7 @@ std::string journal_json(const ReleaseJournal& journal)
     object["built"] = journal.built;
     object["artifacts"] = std::move(artifacts);
     object["uploads"] = Json::parse(results_json(journal.uploads));
+    object["notification"] = notification_json(journal.notification);
     object["notified"] = journal.notified;
     object["notified_complete"] = journal.notified_complete;
     object["completed"] = journal.completed;
@@ -117,6 +142,7 @@ ReleaseJournal parse_journal(std::string_view text)
     journal.uploads = with_context("in member 'uploads'", [&] {
         return parse_upload_results(record.required_array("uploads").dump());
     });
+    journal.notification = read_notification(record.required_record("notification"));
     journal.notified = record.required_bool("notified");
     journal.notified_complete = record.required_bool("notified_complete");
     journal.completed = record.required_bool("completed");

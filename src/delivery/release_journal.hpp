@@ -36,6 +36,20 @@ struct JournalRequest {
     std::optional<std::string> changelog;
 };
 
+// One message of the announcement that reached one webhook.
+struct JournalPost {
+    std::string webhook;        // the SHA-256 of its URL, which holds the webhook's secret
+    std::uint64_t message = 0;  // the message's place in the announcement, from 0
+
+    friend bool operator==(const JournalPost&, const JournalPost&) = default;
+};
+
+// The announcement being posted: what it says and where it arrived so far.
+struct JournalNotification {
+    std::string content;  // the SHA-256 of its bodies as stamped at one fixed time; "" for none
+    std::vector<JournalPost> posts;
+};
+
 struct ReleaseJournal {
     std::string program_version;  // of the trovela that wrote it
     std::string project;          // the project folder's real path
@@ -47,7 +61,8 @@ struct ReleaseJournal {
     bool built = false;  // the build commands all finished
     std::vector<JournalArtifact> artifacts;
     std::vector<UploadResult> uploads;  // the latest result per artifact, in artifact order
-    bool notified = false;              // a message went out
+    JournalNotification notification;   // the latest announcement begun
+    bool notified = false;              // a message went out to every webhook
     bool notified_complete = false;     // ... listing every artifact as delivered
     bool completed = false;             // the release finished
 };

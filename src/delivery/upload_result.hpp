@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct UploadResult {
     bool success = false;
     std::optional<std::string> error;  // only on failure
 };
+
+// Told each file's result as soon as that file is done, before the next one starts, so that
+// what was delivered is known even when the run ends half-way.
+using UploadResultCallback = std::function<void(const UploadResult&)>;
 
 // One artifact of a release-server upload.
 struct ServerUploadResult {

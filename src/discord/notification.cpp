@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/files/sha256.hpp"
 #include "core/net/http_client.hpp"
 #include "core/net/redact.hpp"
 #include "core/terminal/console.hpp"
@@ -67,7 +68,19 @@ std::vector<std::string> notification_bodies(const DiscordConfig& discord,
     return bodies;
 }
 
-void send_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts)
+std::string notification_digest(const DiscordConfig& discord, const ReleaseFacts& facts)
+{
+    Sha256 digest;
+    for (const std::string& body :
+         notification_bodies(discord, facts, std::chrono::system_clock::time_point{})) {
+        digest.update(body);
+        digest.update(std::string_view("\0", 1));
+    }
+    return digest.hex_digest();
+}
+
+void send_release_notification(const DiscordConfig& discord, const ReleaseFacts& facts,
+                               const PostRecord& record)
 {
     http::CurlTransport transport =
         with_context("Failed to create HTTP client", [] { return http::CurlTransport(); });
@@ -77,8 +90,14 @@ void send_release_notification(const DiscordConfig& discord, const ReleaseFacts&
         if (url.empty()) {
             continue;
         }
-        for (const std::string& body : bodies) {
-            post(transport, url, body);
+        for (std::size_t index = 0; index < bodies.size(); ++index) {
+            if (record.posted_before && record.posted_before(url, index)) {
+                continue;
+            }
+            post(transport, url, bodies[index]);
+            if (record.posted) {
+                record.posted(url, index);
+            }
         }
     }
 }

@@ -22,7 +22,9 @@ void print_flavor_names(const Invocation& invocation)
     if (!path_entry_exists(invocation.config_path())) {
         return;
     }
-    for (const auto& [key, flavor] : invocation.load_config().flavors) {
+    // Asked for by shell completion at each Tab: reading must not touch the project, so
+    // the local file's .gitignore upkeep waits for a command that does work.
+    for (const auto& [key, flavor] : invocation.load_config(LocalFileUpkeep::later).flavors) {
         std::fwrite(key.data(), 1, key.size(), stdout);
         std::fputc('\n', stdout);
     }

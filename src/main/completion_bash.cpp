@@ -32,7 +32,10 @@ _trovela_complete_value() {
             mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -d -- "$cur")
             ;;
         flavor)
+            # Offered as the shell reads it back, so that a name with blanks, quotes or $(...)
+            # lands on the command line as one plain word, never as code.
             while IFS= read -r name; do
+                printf -v name '%q' "$name"
                 [[ $name == "$cur"* ]] && COMPREPLY+=("$name")
             done < <(_trovela_flavor_names "$@")
             ;;

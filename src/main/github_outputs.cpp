@@ -73,6 +73,21 @@ bool linkable(std::string_view url)
            terminal_safe_line(url) == url;
 }
 
+// A table row ends its cells at every "|", even inside a link target; encoded, the link
+// leads to the same place.
+std::string link_target(std::string_view url)
+{
+    std::string target;
+    for (const char c : url) {
+        if (c == '|') {
+            target += "%7C";
+        } else {
+            target += c;
+        }
+    }
+    return target;
+}
+
 std::string result_cell(const UploadResult& result)
 {
     if (!result.success) {
@@ -84,7 +99,8 @@ std::string result_cell(const UploadResult& result)
     if (!linkable(*result.download_url)) {
         return "✅ " + cell_text(*result.download_url);
     }
-    return fmt::format("✅ [{}]({})", cell_text(*result.download_url), *result.download_url);
+    return fmt::format("✅ [{}]({})", cell_text(*result.download_url),
+                       link_target(*result.download_url));
 }
 
 // Appends `text` to the file named by `variable`, when it is set.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/files/sha256.hpp"
 #include "core/files/user_home.hpp"
 #include "core/terminal/console.hpp"
 #include "core/text/text.hpp"
@@ -121,13 +122,11 @@ void ReleaseRecorder::artifacts_found(const std::vector<std::string>& paths)
     save();
 }
 
-void ReleaseRecorder::uploaded(const std::vector<UploadResult>& results)
+void ReleaseRecorder::file_uploaded(const UploadResult& result)
 {
-    for (const UploadResult& result : results) {
-        std::erase_if(m_journal.uploads,
-                      [&](const UploadResult& old) { return old.local_path == result.local_path; });
-        m_journal.uploads.push_back(result);
-    }
+    std::erase_if(m_journal.uploads,
+                  [&](const UploadResult& old) { return old.local_path == result.local_path; });
+    m_journal.uploads.push_back(result);
     m_journal.uploads = results_in_artifact_order();
     save();
 }
@@ -154,6 +153,28 @@ std::vector<UploadResult> ReleaseRecorder::results_in_artifact_order() const
         }
     }
     return ordered;
+}
+
+PostRecord ReleaseRecorder::notification_posts(const std::string& content)
+{
+    if (m_journal.notification.content != content) {
+        m_journal.notification = JournalNotification{.content = content, .posts = {}};
+    }
+    const auto post_of = [](const std::string& url, std::size_t index) {
+        return JournalPost{.webhook = sha256_hex(url), .message = index};
+    };
+    return PostRecord{
+        .posted_before =
+            [this, post_of](const std::string& url, std::size_t index) {
+                const std::vector<JournalPost>& posts = m_journal.notification.posts;
+                return std::find(posts.begin(), posts.end(), post_of(url, index)) != posts.end();
+            },
+        .posted =
+            [this, post_of](const std::string& url, std::size_t index) {
+                m_journal.notification.posts.push_back(post_of(url, index));
+                save();
+            },
+    };
 }
 
 void ReleaseRecorder::notified(const std::vector<UploadResult>& announced)
@@ -192,9 +213,10 @@ std::string ReleaseRecorder::progress_text() const
                                     std::max(j.artifacts.size(), j.uploads.size())));
     }
     if (j.request.notify && m_config.discord && !m_config.discord->webhooks.empty()) {
-        parts.emplace_back(j.notified_complete ? "notified"
-                           : j.notified        ? "notified (without every file)"
-                                               : "not notified");
+        parts.emplace_back(j.notified_complete             ? "notified"
+                           : j.notified                    ? "notified (without every file)"
+                           : !j.notification.posts.empty() ? "notified in part"
+                                                           : "not notified");
     }
     std::string text;
     for (const std::string& part : parts) {

@@ -10,6 +10,7 @@
 #include "config/config.hpp"
 #include "core/error.hpp"
 #include "delivery/release_journal.hpp"
+#include "discord/notification.hpp"
 #include "main/run_pipeline.hpp"
 #include "version/version.hpp"
 
@@ -51,9 +52,18 @@ public:
     // The artifacts about to be uploaded, with their sizes and digests; a result recorded
     // earlier for a file whose bytes changed is dropped.
     void artifacts_found(const std::vector<std::string>& paths);
-    // Merges `results` into the recorded ones (one per artifact, the newest kept).
-    void uploaded(const std::vector<UploadResult>& results);
-    // A message listing `announced` went out.
+    // Records one file's result as soon as that file is done (replacing an older result of
+    // the same file): a release ended by a signal or an error half-way through the upload
+    // then still knows which files arrived.
+    void file_uploaded(const UploadResult& result);
+    // Where the announcement whose digest is `content` (`notification_digest`) arrived
+    // before, and a record of each post as soon as it arrived. An announcement is never
+    // posted twice to one webhook, while one that says anything else is owed to every
+    // webhook in full: the posts of an earlier announcement with the same content (one that
+    // failed half-way, with the same upload results) are skipped, those of one with other
+    // content (the results changed since, because this run uploaded more) are forgotten.
+    [[nodiscard]] PostRecord notification_posts(const std::string& content);
+    // The announcement listing `announced` went out to every webhook.
     void notified(const std::vector<UploadResult>& announced);
     void completed();
 

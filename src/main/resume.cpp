@@ -212,14 +212,16 @@ void resume_steps(const Config& config, const RunRequest& request)
                 recorder.artifacts_found(found);
                 found = undelivered(recorder.journal());
             }
-            recorder.uploaded(upload_found_artifacts(config, resumed, plan.version, found));
+            upload_found_artifacts(
+                config, resumed, plan.version, found,
+                [&](const UploadResult& result) { recorder.file_uploaded(result); });
         }
         const std::vector<UploadResult> results = recorder.results();
         ReleaseOutputs outputs(
             {config.project.name, resumed.flavor, version_text(plan.version), results},
             request.results_file, GithubOutputs::yes);
         if (plan.notify) {
-            notify_step(config, resumed, plan.version, results);
+            notify_step(config, resumed, plan.version, results, recorder);
             recorder.notified(results);
             outputs.mark_notified();
         }

@@ -45,14 +45,15 @@ void release_steps(const Config& config, const RunRequest& request)
         if (!request.no_upload && (config.upload || config.stowline)) {
             const std::vector<std::string> found = find_upload_artifacts(config, request, version);
             recorder.artifacts_found(found);
-            results = upload_found_artifacts(config, request, version, found);
-            recorder.uploaded(results);
+            results = upload_found_artifacts(
+                config, request, version, found,
+                [&](const UploadResult& result) { recorder.file_uploaded(result); });
         }
         ReleaseOutputs outputs(
             {config.project.name, request.flavor, version_text(version), results},
             request.results_file, GithubOutputs::yes);
         if (notifies(config, request)) {
-            notify_step(config, request, version, results);
+            notify_step(config, request, version, results, recorder);
             recorder.notified(results);
             outputs.mark_notified();
         }
@@ -71,12 +72,14 @@ bool notifies(const Config& config, const RunRequest& request)
 }
 
 void notify_step(const Config& config, const RunRequest& request, const Version& version,
-                 const std::vector<UploadResult>& results)
+                 const std::vector<UploadResult>& results, ReleaseRecorder& recorder)
 {
     const ReleaseFacts facts = release_facts(config, request.flavor, version, results);
 
     console::out_line("{} Sending notification...", console::arrow());
-    send_release_notification(*config.discord, facts);
+    send_release_notification(
+        *config.discord, facts,
+        recorder.notification_posts(notification_digest(*config.discord, facts)));
     remember_notified_commit(config);
     console::out_line("  {} Notification sent!", console::check());
 }

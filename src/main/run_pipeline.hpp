@@ -51,17 +51,22 @@ void run_pipeline(const Config& config, const RunRequest& request);
 std::vector<UploadResult> run_upload_step(const Config& config, const RunRequest& request,
                                           const Version& version);
 // The upload step in two halves: the artifacts it would send (listed in verbose mode, "No
-// files found" warned about), then sending them (nothing when `found` is empty).
+// files found" warned about), then sending them (nothing when `found` is empty), each
+// result also told to `file_done`, when given, as soon as its file is done.
 std::vector<std::string> find_upload_artifacts(const Config& config, const RunRequest& request,
                                                const Version& version);
 std::vector<UploadResult> upload_found_artifacts(const Config& config, const RunRequest& request,
                                                  const Version& version,
-                                                 const std::vector<std::string>& found);
+                                                 const std::vector<std::string>& found,
+                                                 const UploadResultCallback& file_done = {});
 
 // Whether the notify step runs: not skipped, and a `discord` section with webhooks.
 bool notifies(const Config& config, const RunRequest& request);
-// The notify step: announces `version` with `results` and records the notified commit.
+class ReleaseRecorder;
+
+// The notify step: announces `version` with `results` and records the notified commit;
+// `recorder` keeps each post in the journal and skips those that arrived before.
 void notify_step(const Config& config, const RunRequest& request, const Version& version,
-                 const std::vector<UploadResult>& results);
+                 const std::vector<UploadResult>& results, ReleaseRecorder& recorder);
 
 }  // namespace trovela

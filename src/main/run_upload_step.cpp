@@ -23,7 +23,8 @@ std::vector<std::string> find_upload_artifacts(const Config& config, const RunRe
 
 std::vector<UploadResult> upload_found_artifacts(const Config& config, const RunRequest& request,
                                                  const Version& version,
-                                                 const std::vector<std::string>& found)
+                                                 const std::vector<std::string>& found,
+                                                 const UploadResultCallback& file_done)
 {
     if (found.empty()) {
         return {};
@@ -37,10 +38,16 @@ std::vector<UploadResult> upload_found_artifacts(const Config& config, const Run
         if (!config.upload) {
             return {};
         }
-        results = upload_over_sftp(config, mappings, verbosity);
+        results = upload_over_sftp(config, mappings, verbosity, terminal_progress(), file_done);
     } else {
+        ChunkedUploadOptions options;
+        if (file_done) {
+            options.file_done = [&](const ServerUploadResult& result) {
+                file_done(to_upload_result(result));
+            };
+        }
         results = to_upload_results(upload_to_stowline(config, mappings, version, request.channel,
-                                                       request.changelog, verbosity));
+                                                       request.changelog, verbosity, options));
     }
     report_upload_results(results, false);
     return results;

@@ -285,6 +285,9 @@ std::vector<ServerUploadResult> upload_artifacts_to_server(
             // Running out of memory, say: still only this artifact's failure.
             result.error = error.what();
         }
+        if (options.file_done) {
+            options.file_done(result);
+        }
     }
     return results;
 }

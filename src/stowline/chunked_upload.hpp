@@ -27,6 +27,8 @@ struct ChunkedUploadOptions {
     // Waits out the rate limit; tests pass one that only records the wait.
     std::function<void(std::chrono::seconds)> sleep = default_sleep;
     ProgressFactory progress = terminal_progress();
+    // Hears each artifact's result as soon as that artifact is done; may be empty.
+    std::function<void(const ServerUploadResult&)> file_done;
 
     static void default_sleep(std::chrono::seconds duration);
 };

@@ -57,7 +57,11 @@ std::optional<std::string> move_into_place(SftpConnection& connection, const std
             if (reply.status == LIBSSH2_FX_OK) {
                 return std::nullopt;
             }
-            return fmt::format("{}: {}", failed, reply_text(reply));
+            // Some servers list the extension but refuse it by policy: the plain rename
+            // below still works there.
+            if (reply.status != LIBSSH2_FX_OP_UNSUPPORTED) {
+                return fmt::format("{}: {}", failed, reply_text(reply));
+            }
         } catch (const Error& error) {
             connection.abandon(error.message());
             return fmt::format("{}: {}", failed, error.message());
@@ -78,7 +82,10 @@ std::optional<std::string> move_into_place(SftpConnection& connection, const std
             return std::nullopt;
         }
         error = failure_text(connection);
-        rename_remote(sftp, aside, target);
+        // The old file must not be lost: when it cannot go back, the user is told where it is.
+        if (connection.lost || rename_remote(sftp, aside, target) != 0) {
+            return fmt::format("{}: {}; the previous file is kept at {}", failed, error, aside);
+        }
     }
     return fmt::format("{}: {}", failed, error);
 }

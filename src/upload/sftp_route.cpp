@@ -59,7 +59,8 @@ SftpSettings sftp_settings_from(const Config& config, bool verbose)
 
 std::vector<UploadResult> upload_over_sftp(const Config& config,
                                            const std::vector<UploadMapping>& mappings,
-                                           Verbosity verbosity, const ProgressFactory& progress)
+                                           Verbosity verbosity, const ProgressFactory& progress,
+                                           const UploadResultCallback& file_done)
 {
     const bool verbose = is_verbose(verbosity);
     if (!config.upload) {
@@ -81,7 +82,7 @@ std::vector<UploadResult> upload_over_sftp(const Config& config,
                                   : std::string("None"));
         }
     }
-    return upload_via_sftp(sftp_settings_from(config, verbose), mappings, progress);
+    return upload_via_sftp(sftp_settings_from(config, verbose), mappings, progress, {}, file_done);
 }
 
 }  // namespace trovela

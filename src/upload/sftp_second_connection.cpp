@@ -1,5 +1,7 @@
 #include "upload/sftp_second_connection.hpp"
 
+#include <chrono>
+
 #include "core/error.hpp"
 #include "delivery/verbosity.hpp"
 
@@ -20,9 +22,31 @@ SecondSftpConnection::~SecondSftpConnection()
     }
 }
 
-SftpConnection* SecondSftpConnection::get(bool verbose)
+bool SecondSftpConnection::ready(const std::function<void()>& while_waiting)
+{
+    // A server that stalls the second connection must hold back neither the first large
+    // file nor a Ctrl-C: the wait is short, once, and lets signals in between slices.
+    constexpr std::chrono::milliseconds kPatience{2000};
+    constexpr std::chrono::milliseconds kSlice{20};
+    const auto deadline =
+        std::chrono::steady_clock::now() + (m_waited ? std::chrono::milliseconds(0) : kPatience);
+    m_waited = true;
+    while (m_opening.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        while_waiting();
+        m_opening.wait_for(kSlice);
+    }
+    return true;
+}
+
+SftpConnection* SecondSftpConnection::get(bool verbose, const std::function<void()>& while_waiting)
 {
     if (m_opening.valid()) {
+        if (!ready(while_waiting)) {
+            return nullptr;
+        }
         try {
             m_connection.emplace(m_opening.get());
         } catch (const Error& error) {

@@ -3,6 +3,7 @@
 // CPU core busy, and two connections keep twice the bytes in flight to a distant server.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -21,12 +22,19 @@ public:
     SecondSftpConnection& operator=(const SecondSftpConnection&) = delete;
     ~SecondSftpConnection();
 
-    // Waits for the connection. None when it could not be made or has broken off since;
-    // the first time, a verbose line says why and that one connection carries on alone.
-    SftpConnection* get(bool verbose);
+    // The connection, waiting for it a little the first time (in short slices, running
+    // `while_waiting`, which may throw), not at all later. None while it is still being
+    // made (a later file asks again), or when it could not be made or has broken off since;
+    // then, the first time, a verbose line says why and that one connection carries on alone.
+    SftpConnection* get(bool verbose, const std::function<void()>& while_waiting);
 
 private:
+    // Whether the connection is made (or has failed), waiting for it no longer than the
+    // first file's share of patience.
+    bool ready(const std::function<void()>& while_waiting);
+
     std::future<SftpConnection> m_opening;
+    bool m_waited = false;
     std::optional<SftpConnection> m_connection;
     bool m_reported = false;
 };

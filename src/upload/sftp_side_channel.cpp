@@ -116,7 +116,9 @@ std::pair<unsigned char, std::string> SftpSideChannel::receive(const SshSession&
             if (got < 0) {
                 throw Error("Failed to read from the SFTP server", session.last_error());
             }
-            if (got == 0 && libssh2_channel_eof(m_channel.get()) != 0) {
+            // libssh2 waits for data itself: nothing read means the channel has ended (also
+            // when it was closed without an end-of-file first), and asking again would spin.
+            if (got == 0) {
                 throw Error("The SFTP server closed the channel");
             }
             have += static_cast<std::size_t>(got);

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -81,12 +79,14 @@ struct CopyStopped {};
 
 // The far half of a file: sent into the same temporary file at its own offsets by the
 // second connection, on a thread of its own, while the first connection sends the near half.
+// It reads the descriptor the near half reads, at its own offsets: opening the path again
+// could find another file there (a build that renames its new artifact over the old one).
 class FarHalf {
 public:
-    FarHalf(SftpConnection& connection, std::string local_path, std::string temporary,
-            std::uint64_t offset, std::uint64_t length, std::size_t window)
+    FarHalf(SftpConnection& connection, int local, std::string temporary, std::uint64_t offset,
+            std::uint64_t length, std::size_t window)
         : m_connection(connection),
-          m_local_path(std::move(local_path)),
+          m_local(local),
           m_temporary(std::move(temporary)),
           m_offset(offset),
           m_length(length),
@@ -149,18 +149,13 @@ private:
                                failure_text(m_connection));
         }
         libssh2_sftp_seek64(remote.get(), m_offset);
-        std::ifstream in(m_local_path, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(m_offset));
-        if (!in) {
-            return "Failed to read the far half of the file";
-        }
-        const LocalReader read = [&in](char* buffer, std::size_t size) -> std::ptrdiff_t {
-            in.read(buffer, static_cast<std::streamsize>(size));
-            if (in.bad()) {
-                errno = EIO;
-                return -1;
+        std::uint64_t position = m_offset;
+        const LocalReader read = [this, &position](char* buffer, std::size_t size) {
+            const std::ptrdiff_t got = read_some_at(m_local, buffer, size, position);
+            if (got > 0) {
+                position += static_cast<std::uint64_t>(got);
             }
-            return in.gcount();
+            return got;
         };
         std::optional<std::string> error =
             copy_to_remote(m_connection, read, remote.get(), {m_length, m_window}, m_sent, [this] {
@@ -169,9 +164,7 @@ private:
                 }
             });
         if (!error && m_sent != m_length) {
-            std::error_code ignored;
-            const std::uintmax_t now = std::filesystem::file_size(m_local_path, ignored);
-            error = changed_while_sending(m_offset + m_length, now);
+            error = changed_while_sending(m_offset + m_length, file_size(m_local));
         }
         if (close_sftp_file(remote) != 0 && !error) {
             error = failure_text(m_connection);
@@ -180,7 +173,7 @@ private:
     }
 
     SftpConnection& m_connection;
-    const std::string m_local_path;
+    const int m_local;
     const std::string m_temporary;
     const std::uint64_t m_offset;
     const std::uint64_t m_length;
@@ -256,12 +249,12 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     // half starts now, so that its opening overlaps the setting of the mode.
     SftpConnection* second =
         second_connection != nullptr && limits.split_from && size >= *limits.split_from && size >= 2
-            ? second_connection->get(settings.verbose)
+            ? second_connection->get(settings.verbose, [&signals] { signals.checkpoint(); })
             : nullptr;
     const std::uint64_t near_length = second ? size / 2 : CopyRange{}.length;
     std::optional<FarHalf> far_half;
     if (second) {
-        far_half.emplace(*second, mapping.local_path, temporary, near_length, size - near_length,
+        far_half.emplace(*second, local.get(), temporary, near_length, size - near_length,
                          limits.write_window.value_or(write_window_for(opened - opening)));
     }
 

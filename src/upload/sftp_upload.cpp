@@ -26,7 +26,8 @@ bool is_large(const std::string& local_path, const SftpLimits& limits)
 
 std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
                                           const std::vector<UploadMapping>& mappings,
-                                          const ProgressFactory& progress, const SftpLimits& limits)
+                                          const ProgressFactory& progress, const SftpLimits& limits,
+                                          const UploadResultCallback& file_done)
 {
     // Checked before connecting: a collision found half-way would leave some files sent.
     check_distinct_remote_names(mappings);
@@ -48,6 +49,9 @@ std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
     for (const UploadMapping& mapping : mappings) {
         results.push_back(send_file(connection, mapping, settings, progress, limits,
                                     second ? &*second : nullptr));
+        if (file_done) {
+            file_done(results.back());
+        }
     }
     return results;
 }

@@ -47,6 +47,7 @@ struct SftpLimits {
 // final name. Returns one result per mapping; a file that fails only marks its result,
 // whose error reads "Failed to upload LOCAL to REMOTE_PATH: " and the reason. Large files go
 // over a second connection too (`SftpLimits::split_from`); without it they go over one.
+// `file_done`, when given, hears each result as soon as its file is done.
 // Throws Error
 // when two different local files would get the same remote name
 // (`check_distinct_remote_names`), or when the connection, host key check, login or SFTP
@@ -54,6 +55,7 @@ struct SftpLimits {
 std::vector<UploadResult> upload_via_sftp(const SftpSettings& settings,
                                           const std::vector<UploadMapping>& mappings,
                                           const ProgressFactory& progress = terminal_progress(),
-                                          const SftpLimits& limits = {});
+                                          const SftpLimits& limits = {},
+                                          const UploadResultCallback& file_done = {});
 
 }  // namespace trovela

@@ -30,8 +30,8 @@ BumpPlan plan_bump(BumpType bump_type, std::string_view type_name, const TypeFol
 // Prints each warning ("  ⚠ TEXT").
 void print_bump_warnings(const BumpPlan& plan);
 
-// Writes the planned files in order, each atomically, printing "  ✓ Updated: PATH" for each
-// but the main version file. The first failure ends the writing.
+// Writes the planned files all or none (write_planned_edits), printing "  ✓ Updated: PATH"
+// for each but the main version file.
 void write_bump_plan(const BumpPlan& plan);
 
 }  // namespace trovela

@@ -115,6 +115,7 @@ void collect_dependencies(const Positions& positions, const toml::node* node,
         if (const toml::table* details = value.as_table()) {
             dependency.path = (*details)["path"].value<std::string>();
             dependency.requirement = string_of(positions, details->get("version"));
+            dependency.from_workspace = (*details)["workspace"].value_or(false);
         } else {
             dependency.requirement = string_of(positions, &value);
         }

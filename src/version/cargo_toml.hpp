@@ -26,6 +26,7 @@ struct CargoDependency {
     std::string key;
     std::optional<std::string> path;
     std::optional<TomlString> requirement;  // the `version` key, or the plain string form
+    bool from_workspace = false;            // `workspace = true`: `[workspace.dependencies]` says
 };
 
 struct CargoManifest {

@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::string_view kRootManifest = "Cargo.toml";
 constexpr std::string_view kLockFile = "Cargo.lock";
+constexpr std::string_view kWorkspaceDependencies = "workspace.dependencies";
 
 // One crate of the workspace and its manifest.
 struct WorkspaceCrate {
@@ -79,13 +80,20 @@ fs::path normal(const fs::path& path)
     return result.empty() ? fs::path(".") : result;
 }
 
+// Cargo leaves a crate out of the workspace when it lies under an `exclude` entry, unless it
+// also lies under a member the manifest names literally.
+bool is_excluded(const CargoManifest& root, const fs::path& folder)
+{
+    const auto under = [&](const std::string& entry) { return lies_in(folder, normal(entry)); };
+    return std::any_of(root.exclude.begin(), root.exclude.end(), under) &&
+           std::none_of(root.members.begin(), root.members.end(), [&](const std::string& member) {
+               return !is_glob(member) && under(member);
+           });
+}
+
 // The member folders of the workspace, in the order the manifest lists them, each once.
 std::vector<fs::path> member_folders(const CargoManifest& root, std::vector<std::string>& warnings)
 {
-    std::vector<fs::path> excluded;
-    for (const std::string& path : root.exclude) {
-        excluded.push_back(normal(path));
-    }
     std::vector<fs::path> folders;
     const auto add = [&](const fs::path& folder) {
         const fs::path member = normal(folder);
@@ -107,8 +115,7 @@ std::vector<fs::path> member_folders(const CargoManifest& root, std::vector<std:
                 }
                 ++matches;
                 const fs::path folder = normal(item.path);
-                if (std::none_of(excluded.begin(), excluded.end(),
-                                 [&](const fs::path& prefix) { return lies_in(folder, prefix); })) {
+                if (!is_excluded(root, folder)) {
                     add(folder);
                 }
             }
@@ -120,6 +127,58 @@ std::vector<fs::path> member_folders(const CargoManifest& root, std::vector<std:
         if (matches == 0) {
             warnings.push_back(fmt::format("{}: workspace member pattern '{}' matches no folder",
                                            kRootManifest, member));
+        }
+    }
+    return folders;
+}
+
+// `folder` relative to the workspace root (the working folder), or nothing when it lies
+// outside. Like cargo, this compares the paths as written, without following links.
+std::optional<fs::path> inside_workspace(const fs::path& folder)
+{
+    fs::path relative = folder;
+    if (folder.is_absolute()) {
+        std::error_code error;
+        const fs::path root = fs::current_path(error);
+        if (error) {
+            return std::nullopt;
+        }
+        relative = folder.lexically_relative(root);
+        if (relative.empty()) {
+            return std::nullopt;
+        }
+    }
+    relative = normal(relative);
+    if (relative.is_absolute() ||
+        (relative.begin() != relative.end() && *relative.begin() == "..")) {
+        return std::nullopt;
+    }
+    return relative;
+}
+
+// The folders of the path dependencies of `crate`, a package of the workspace: its own
+// `path` entries and those it takes from the root's `[workspace.dependencies]`.
+std::vector<fs::path> path_dependency_folders(const WorkspaceCrate& crate,
+                                              const CargoManifest& root)
+{
+    std::vector<fs::path> folders;
+    if (!crate.manifest.package_name) {
+        return folders;  // a virtual manifest has no dependencies of its own
+    }
+    for (const CargoDependency& dependency : crate.manifest.dependencies) {
+        if (dependency.table == kWorkspaceDependencies) {
+            continue;
+        }
+        if (dependency.path) {
+            folders.push_back(crate.folder / *dependency.path);
+        } else if (dependency.from_workspace) {
+            const auto shared = std::find_if(
+                root.dependencies.begin(), root.dependencies.end(), [&](const CargoDependency& d) {
+                    return d.table == kWorkspaceDependencies && d.key == dependency.key;
+                });
+            if (shared != root.dependencies.end() && shared->path) {
+                folders.push_back(*shared->path);
+            }
         }
     }
     return folders;
@@ -144,6 +203,33 @@ std::optional<WorkspaceCrate> read_member(const fs::path& folder,
     } catch (const Error& error) {
         warnings.push_back(fmt::format("{}: left unchanged, {}", name, error_text(error)));
         return std::nullopt;
+    }
+}
+
+// Reads the members after the root (the first crate): those the manifest lists, then, as
+// cargo does, every path dependency of a package of the workspace whose folder lies inside
+// the workspace root and is not excluded, until no new crate turns up.
+void read_members(std::vector<WorkspaceCrate>& crates, std::vector<std::string>& warnings)
+{
+    const CargoManifest root = crates.front().manifest;  // `crates` grows below
+    std::vector<fs::path> known{"."};
+    const auto add = [&](const fs::path& folder) {
+        known.push_back(folder);
+        if (auto member = read_member(folder, warnings)) {
+            crates.push_back(std::move(*member));
+        }
+    };
+    for (const fs::path& folder : member_folders(root, warnings)) {
+        add(folder);
+    }
+    for (size_t i = 0; i < crates.size(); ++i) {
+        for (const fs::path& dependency : path_dependency_folders(crates[i], root)) {
+            const std::optional<fs::path> folder = inside_workspace(dependency);
+            if (folder && std::find(known.begin(), known.end(), *folder) == known.end() &&
+                !is_excluded(root, *folder)) {
+                add(*folder);
+            }
+        }
     }
 }
 
@@ -302,11 +388,11 @@ CargoWorkspaceEdits plan_cargo_workspace(const std::string& root_text, size_t ve
     crates.front().version_changes =
         bumped == BumpedTable::package || root.package_version_from_workspace;
     if (root.is_workspace) {
-        for (const fs::path& folder : member_folders(root, edits.warnings)) {
-            if (auto member = read_member(folder, edits.warnings)) {
-                member->version_changes = bumped == BumpedTable::workspace_package &&
-                                          member->manifest.package_version_from_workspace;
-                crates.push_back(std::move(*member));
+        read_members(crates, edits.warnings);
+        for (WorkspaceCrate& member : crates) {
+            if (&member != &crates.front()) {
+                member.version_changes = bumped == BumpedTable::workspace_package &&
+                                         member.manifest.package_version_from_workspace;
             }
         }
     }

@@ -21,8 +21,9 @@ struct CargoWorkspaceEdits {
 //
 // - The crates whose version changes: the root package when that version is its own
 //   `[package] version`; when it is `[workspace.package] version`, every crate of the
-//   workspace (the root package and the `[workspace] members`, after their globs and
-//   `exclude`) with `version.workspace = true`.
+//   workspace (the root package, the `[workspace] members` after their globs and `exclude`,
+//   and, as cargo counts them, the path dependencies of those packages whose folder lies
+//   inside the root and is not excluded) with `version.workspace = true`.
 // - In the root and every member manifest, each path dependency on such a crate (also in
 //   `[workspace.dependencies]` and `target` tables) whose requirement is the old version
 //   alone or with "^", "=" or "~" gets the new version, its operator and spacing kept; other

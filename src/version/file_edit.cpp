@@ -4,10 +4,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/error.hpp"
 #include "core/files/file.hpp"
 #include "core/terminal/console.hpp"
+#include "core/terminal/interrupt.hpp"
 
 namespace trovela {
 
@@ -86,13 +88,56 @@ void write_planned_edit(const PlannedEdit& edit)
     write_text_or_fail(edit.path, edit.text, edit.failure_message);
 }
 
+namespace {
+
+std::string path_list(std::vector<PlannedEdit>::const_iterator begin,
+                      std::vector<PlannedEdit>::const_iterator end)
+{
+    std::string list;
+    for (auto edit = begin; edit != end; ++edit) {
+        list += (list.empty() ? "" : ", ") + edit->path;
+    }
+    return list;
+}
+
+// The renames, in order. They fail only when the files change under the bump (a folder or
+// a mount replaced meanwhile); the error then says which files already hold the new text.
+void replace_staged(const std::vector<PlannedEdit>& edits, std::vector<StagedFile>& staged)
+{
+    for (size_t i = 0; i < staged.size(); ++i) {
+        try {
+            staged[i].replace();
+        } catch (const Error& error) {
+            if (i == 0) {
+                throw error.wrapped(edits[i].failure_message);
+            }
+            const auto failed = edits.begin() + static_cast<std::ptrdiff_t>(i);
+            throw error.wrapped(
+                fmt::format("{}\nAlready replaced with the new text: {}\nLeft unchanged: {}",
+                            edits[i].failure_message, path_list(edits.begin(), failed),
+                            path_list(failed, edits.end())));
+        }
+    }
+}
+
+}  // namespace
+
 void write_planned_edits(const std::vector<PlannedEdit>& edits)
 {
-    for (size_t i = 0; i < edits.size(); ++i) {
-        write_planned_edit(edits[i]);
-        if (i > 0) {
-            print_updated(edits[i].path);
-        }
+    // Every new text is written beside its file before any file is replaced, so that a file
+    // that cannot be written leaves all of them as they were. A signal meanwhile is honoured
+    // once the temporary files are gone, or once every rename is done.
+    interrupt::Deferral defer_signals;
+    std::vector<StagedFile> staged;
+    staged.reserve(edits.size());
+    for (const PlannedEdit& edit : edits) {
+        with_context(edit.failure_message, [&] { staged.emplace_back(edit.path, edit.text); });
+    }
+    interrupt::throw_if_pending();
+    replace_staged(edits, staged);
+    defer_signals.end();
+    for (size_t i = 1; i < edits.size(); ++i) {
+        print_updated(edits[i].path);
     }
 }
 

@@ -55,8 +55,11 @@ private:
 
 // Writes the planned text atomically; a failure becomes Error(failure message, system text).
 void write_planned_edit(const PlannedEdit& edit);
-// Writes the edits in order, printing "  ✓ Updated: PATH" for each but the first (the main
-// version file, whose change is shown as a version change). The first failure ends the writing.
+// Writes the edits together: each new text goes to a temporary file beside its file first,
+// and only when all are written are they renamed into place, so a file that cannot be
+// written leaves every file unchanged (Error(its failure message, system text)). Then prints
+// "  ✓ Updated: PATH" for each but the first (the main version file, whose change is shown as
+// a version change).
 void write_planned_edits(const std::vector<PlannedEdit>& edits);
 
 // Replaces the file atomically; a failure becomes Error(`failure_message`, system text).

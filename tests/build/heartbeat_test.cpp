@@ -71,9 +71,23 @@ TEST(Heartbeat, BeatsWhileNothingVisibleArrivesAndCountsTheLines)
     Lines lines;
     Heartbeat heartbeat(5ms, lines.writer());
     heartbeat.saw_output("compiling\nlinking\n");
-    heartbeat.saw_output("  \n\t\n");  // white space only: no sign of life, but two lines
+    heartbeat.saw_output("  \n\t\n");  // white space only still counts its lines
     wait_for(lines, 2);
     EXPECT_TRUE(lines.last().ends_with(", 4 lines of output)")) << lines.last();
+}
+
+// Without a terminal the command's output never reaches the log, so a chatty command must
+// not keep the log silent: output arriving far more often than the interval delays no beat.
+TEST(Heartbeat, BeatsWhileOutputKeepsFlowing)
+{
+    Lines lines;
+    Heartbeat heartbeat(50ms, lines.writer());
+    for (int i = 0; i < 20000 && lines.count() < 2; ++i) {
+        heartbeat.saw_output("compiling\n");
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GE(lines.count(), 2U);
+    EXPECT_TRUE(lines.last().ends_with(" lines of output)")) << lines.last();
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ ReleaseJournal sample_journal()
     journal.artifacts = {{"out/a.apk", 19, std::string(64, 'a')}, {"out/b.apk", 0, ""}};
     journal.uploads = {{"out/a.apk", "a-1.4.2.apk", "https://x/a", "arm64-v8a", true, {}},
                        {"out/b.apk", "b-1.4.2.apk", {}, "x86_64", false, "Init failed"}};
+    journal.notification.content = std::string(64, 'c');
+    journal.notification.posts = {{std::string(64, 'd'), 0}, {std::string(64, 'e'), 2}};
     journal.notified = true;
     return journal;
 }
@@ -50,6 +52,7 @@ TEST(ReleaseJournal, IsWrittenForTheUserAloneAndReadBackWhole)
     EXPECT_EQ(read->uploads.at(1).error, "Init failed");
     EXPECT_EQ(read->request.channel, "beta");
     EXPECT_EQ(read->request.changelog, std::nullopt);
+    EXPECT_EQ(read->notification.posts, journal.notification.posts);
 }
 
 TEST(ReleaseJournal, ATextThatIsNotAJournalOfThisFormatIsRefusedNamingTheFile)

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "core/json/strict_json.hpp"
@@ -223,6 +226,35 @@ TEST(SendReleaseNotification, AReleaseTooLargeForOneMessageGoesOutInSeveralInOrd
     EXPECT_EQ(second[0], "Upload (abi22): ✅ Uploaded to: /srv/22.apk");
     EXPECT_EQ(sink.message_fields(2), first);
     EXPECT_EQ(sink.message_fields(3), second);
+}
+
+// A split announcement whose second message failed at the first webhook: sent again with
+// the record of what arrived, it posts only the messages that did not, and the record hears
+// of each post as soon as it arrived.
+TEST(SendReleaseNotification, ASecondSendingPostsOnlyTheMessagesThatDidNotArrive)
+{
+    WebhookSink sink;
+    sink.answer_next("a", {Reply::text(204, "", ""), Reply::text(500, "down")});
+    ReleaseFacts facts = sample_facts();
+    facts.results.assign(30, UploadResult{"a.apk", "/srv/a.apk", std::nullopt, "arm", true, {}});
+    const DiscordConfig discord = with_webhooks({sink.url("a"), sink.url("b")});
+    std::vector<std::pair<std::string, std::size_t>> arrived;
+    const PostRecord record{
+        .posted_before =
+            [&](const std::string& url, std::size_t index) {
+                return std::find(arrived.begin(), arrived.end(), std::pair(url, index)) !=
+                       arrived.end();
+            },
+        .posted = [&](const std::string& url,
+                      std::size_t index) { arrived.emplace_back(url, index); },
+    };
+
+    EXPECT_THROW(send_release_notification(discord, facts, record), Error);
+    EXPECT_EQ(arrived, (std::vector<std::pair<std::string, std::size_t>>{{sink.url("a"), 0}}));
+    send_release_notification(discord, facts, record);
+    EXPECT_EQ(sink.called(), (std::vector<std::string>{"a", "a", "a", "b", "b"}));
+    EXPECT_EQ(sink.message_fields(2), sink.message_fields(1));
+    EXPECT_EQ(arrived.size(), 4U);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -330,14 +331,37 @@ TEST_F(BuildCommandTest, CommandThatCannotStartNamesTheCommandAndTheReason)
     EXPECT_THAT(result.out, HasSubstr("[2/2]   build.ps1\n"));
 }
 
+// Whether a process named `name` descends from `pid` (Linux lists each thread's children).
+bool has_descendant_named(pid_t pid, const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        while (children >> child) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string child_name;
+            std::getline(comm, child_name);
+            if (child_name == name || has_descendant_named(child, name)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST_F(BuildCommandTest, CtrlCStopsTheRunningCommandAndNoLaterCommandStarts)
 {
     write_config({{"slow", {"touch started; sleep 30; touch first-finished", "touch second-ran"}}});
     RunOptions options;
     options.own_process_group = true;
     options.while_running = [this](pid_t pid) {
+        // Not before `sleep` runs: a shell that gets SIGINT between two commands starts the
+        // next one and acts on the signal only when that has ended.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!exists("started") && std::chrono::steady_clock::now() < deadline) {
+        while (!(exists("started") && has_descendant_named(pid, "sleep")) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         // What the terminal does on Ctrl-C: the signal goes to the whole foreground group.

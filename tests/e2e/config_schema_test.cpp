@@ -166,14 +166,21 @@ TEST_F(ConfigSchema, KeysCarryTheirDefaultsAndDescriptions)
 {
     m_project.write("variables.yaml",
                     "project: {name: A, apk_naming: '{name}.apk'}\n"
-                    "upload: {host: h, username: u, port: '${SFTP_PORT}', password: ~}\n"
-                    "stowline: {api_url: u, create_as_draft: '${DRAFT}'}\n");
+                    "upload:\n  host: h\n  username: u\n  port: ${SFTP_PORT}\n  password: ~\n"
+                    "stowline:\n  api_url: u\n  create_as_draft: ${DRAFT}\n");
     EXPECT_EQ(validate("schema.json", {"variables.yaml"}),
               std::vector<std::string>{"variables.yaml: ok"});
 
     const auto schema = nlohmann::json::parse(m_project.read("../schema.json"));
     const auto& discord = schema["properties"]["discord"]["properties"];
-    EXPECT_EQ(discord["embed_color"]["description"], "Colour of the message embed.");
+    // A quoted "${VAR}" or 22.0 passes the types but not the reader: the words warn.
+    EXPECT_EQ(discord["embed_color"]["description"],
+              "Colour of the message embed. Written as a whole number (22, not 22.0) or an "
+              "unquoted ${VAR}; a quoted \"${VAR}\" is refused.");
+    EXPECT_THAT(schema["properties"]["stowline"]["properties"]["create_as_draft"]["description"]
+                    .get<std::string>(),
+                ::testing::EndsWith(" Written as true or false or an unquoted ${VAR}; a quoted "
+                                    "\"${VAR}\" is refused."));
     EXPECT_EQ(discord["embed_color"]["default"], 3066993);
     EXPECT_EQ(discord["embed_color"]["anyOf"][0]["maximum"], 4294967295U);
     EXPECT_EQ(schema["properties"]["git"]["properties"]["bump_commit_message"]["default"],

@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "support/e2e_project.hpp"
 #include "support/git_repo.hpp"
@@ -49,9 +53,14 @@ protected:
         testing::commit_everything(m_project.path(), "Start the app");
     }
 
-    // trovela.yaml: the prod flavor, the release server, the webhook, then `sections`.
-    void configure(const std::string& sections) const
+    // trovela.yaml: the prod flavor, the release server, the webhooks, then `sections`.
+    void configure(const std::string& sections,
+                   const std::vector<std::string>& webhooks = {"team"}) const
     {
+        std::string urls;
+        for (const std::string& name : webhooks) {
+            urls += (urls.empty() ? "\"" : ", \"") + m_sink.url(name) + "\"";
+        }
         m_project.write(
             "trovela.yaml",
             fmt::format("project:\n  name: WeatherNow\n  bundle_id: com.example.weather\n"
@@ -63,8 +72,8 @@ protected:
                         "done'\n"
                         "    output_paths: [\"out/app-*-{{flavor}}-release.apk\"]\n"
                         "stowline:\n  api_url: {}\n  api_key: k3y-S3CRET\n"
-                        "discord:\n  webhooks: [\"{}\"]\n{}",
-                        m_server.url(), m_sink.url("team"), sections));
+                        "discord:\n  webhooks: [{}]\n{}",
+                        m_server.url(), urls, sections));
     }
 
     RunResult run(const std::vector<std::string>& args) const
@@ -229,6 +238,87 @@ TEST_F(Resume, RebuildsWhenAnArtifactChangedAndNeverAnnouncesACompleteReleaseTwi
     ASSERT_EQ(m_sink.requests().size(), 2U);
     EXPECT_EQ(m_sink.message_fields(1).size(), 6U);
     EXPECT_EQ(m_project.read("pubspec.yaml"), "name: weather\nversion: 1.4.2+18\n");
+}
+
+// A release cancelled (SIGTERM, as CI cancels a job) while its second file is on its way:
+// the file that arrived before is known, and the resume sends only the other two.
+TEST_F(Resume, AReleaseEndedBySignalDuringTheUploadKeepsTheFilesThatArrived)
+{
+    m_server.hang_inits_after(1);
+    testing::RunOptions options;
+    options.while_running = [this](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_server.requests(testing::kStandInInit).size() < 2 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGTERM);
+    };
+    const RunResult first = m_project.run_with({"prod"}, options);
+    ASSERT_EQ(first.status, 128 + SIGTERM) << first.err;
+    ASSERT_EQ(stored_names(), std::vector<std::string>{"WeatherNow-1.4.2+18-arm64-v8a-prod.apk"});
+    m_server.hang_inits_after(std::nullopt);
+
+    const RunResult result = run({"prod", "--resume"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("  ✓ Uploaded before: " + std::string(kArm) +
+                                      "\n  • Upload: " + kArmV7 + "\n  • Upload: " + kX86 + "\n"));
+    EXPECT_EQ(m_server.requests(testing::kStandInInit).size(), 4U);
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{
+                                  "WeatherNow-1.4.2+18-arm64-v8a-prod.apk",
+                                  "WeatherNow-1.4.2+18-armeabi-v7a-prod.apk",
+                                  "WeatherNow-1.4.2+18-x86_64-prod.apk",
+                              }));
+    EXPECT_EQ(m_project.read("build-runs.txt"), "run\n");
+    ASSERT_EQ(m_sink.requests().size(), 1U);
+    EXPECT_EQ(m_sink.message_fields(0).size(), 6U);
+}
+
+// Two webhooks, the second of which fails: the resume posts the same message only where it
+// did not arrive.
+TEST_F(Resume, PostsAnUnchangedMessageOnlyWhereItDidNotArrive)
+{
+    configure("", {"team", "ops"});
+    m_sink.answer_next("ops", {Reply::text(500, "down")});
+    const RunResult first = run({"prod"});
+    ASSERT_EQ(first.status, 1);
+    EXPECT_THAT(first.err, EndsWith("3 of 3 uploaded, notified in part. Finish it with: "
+                                    "trovela prod --resume\n"));
+
+    const RunResult result = run({"prod", "--resume"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(m_sink.called(), (std::vector<std::string>{"team", "ops", "ops"}));
+    EXPECT_EQ(m_sink.message_fields(2), m_sink.message_fields(0));
+    EXPECT_EQ(m_server.requests(testing::kStandInInit).size(), 3U);
+}
+
+// The message of a release with a failed file reached one webhook of two; once the resume
+// has delivered that file, the message says more, and every webhook gets it whole.
+TEST_F(Resume, PostsAChangedMessageToEveryWebhook)
+{
+    configure("", {"team", "ops"});
+    m_sink.answer_next("ops", {Reply::text(500, "down")});
+    m_server.enqueue(testing::kStandInInit,
+                     Reply::json(507, testing::api_error_body("QUOTA", "Storage full")));
+    const RunResult first = run({"prod"});
+    ASSERT_EQ(first.status, 1);
+    EXPECT_THAT(first.err, EndsWith("2 of 3 uploaded, notified in part. Finish it with: "
+                                    "trovela prod --resume\n"));
+
+    const RunResult result = run({"prod", "--resume"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(m_sink.called(), (std::vector<std::string>{"team", "ops", "team", "ops"}));
+    EXPECT_EQ(
+        m_sink.message_fields(2),
+        (std::vector<std::string>{
+            "Version: 1.4.2+18",
+            "Build: 18",
+            "Flavor: PROD",
+            "Download (arm64-v8a): [📦 Download APK](" + m_server.download_url_of("file-6") + ")",
+            "Download (armeabi-v7a): [📦 Download APK](" + m_server.download_url_of("file-2") + ")",
+            "Download (x86_64): [📦 Download APK](" + m_server.download_url_of("file-4") + ")",
+        }));
+    EXPECT_EQ(m_sink.message_fields(3), m_sink.message_fields(2));
 }
 
 TEST_F(Resume, RefusesWhatItCannotFinishAndChangesNothing)

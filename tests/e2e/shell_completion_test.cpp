@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/e2e_project.hpp"
+#include "support/git_repo.hpp"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +129,18 @@ TEST_F(ShellCompletion, FlavorNamesAreTheKeysAloneAndNothingWithoutAConfiguratio
     EXPECT_THAT(result.err, HasSubstr("Failed to load config from trovela.yaml"));
 }
 
+// Completion asks at every Tab: a local file that a real run would add to a new .gitignore
+// is left alone.
+TEST_F(ShellCompletion, FlavorNamesLeaveTheProjectAsItIs)
+{
+    testing::init_repository(m_project.path());
+    m_project.write("trovela.local.yaml", "project:\n  name: Shop\n");
+    const RunResult result = m_project.run({"flavors", "--names"});
+    EXPECT_EQ(result.out, "prod\npreview\nstaging\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(m_project.exists(".gitignore"));
+}
+
 TEST_F(ShellCompletion, UnknownOrMissingShellIsAnError)
 {
     RunResult result = m_project.run({"completions", "tcsh"});
@@ -181,6 +194,30 @@ TEST_F(ShellCompletion, BashCompletesCommandsOptionsValuesAndFlavors)
     const RunResult registered =
         run_shell("bash", {"-c", "source <(trovela completions bash) && complete -p trovela"});
     EXPECT_EQ(registered.out, "complete -F _trovela trovela\n");
+}
+
+// A flavor name is data from a file: completed, it must come back as that one word when the
+// command line is run, and run nothing of its own.
+TEST_F(ShellCompletion, BashQuotesFlavorNamesForTheCommandLine)
+{
+    SKIP_WITHOUT("bash");
+    m_project.write("odd/trovela.yaml",
+                    "project:\n  name: Odd\nflavors:\n"
+                    "  \"$(touch pwned)\":\n    build_commands: [make]\n    output_paths: [x]\n"
+                    "  \"a b'c\":\n    build_commands: [make]\n    output_paths: [x]\n");
+    const RunResult result = run_shell(
+        "bash",
+        {"-c",
+         "source <(trovela completions bash) || exit 9\n"
+         "COMP_WORDS=(trovela run -f '') COMP_CWORD=3 COMP_LINE='trovela run -f ' COMP_POINT=15\n"
+         "_trovela\n"
+         "printf '%s\\n' \"${COMPREPLY[@]}\"\n"
+         // What the shell makes of the completed line.
+         "eval \"printf '<%s>\\n' ${COMPREPLY[*]}\"\n"},
+        "odd");
+    EXPECT_EQ(result.out, "\\$\\(touch\\ pwned\\)\na\\ b\\'c\n<$(touch pwned)>\n<a b'c>\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(m_project.exists("odd/pwned"));
 }
 
 TEST_F(ShellCompletion, FishCompletesWithTheHelpOfEachWord)

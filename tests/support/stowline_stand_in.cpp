@@ -113,6 +113,12 @@ std::string StowlineStandIn::download_url_of(std::string_view uuid) const
     return m_server.url("/files/") + std::string(uuid);
 }
 
+void StowlineStandIn::hang_inits_after(std::optional<std::size_t> count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_inits_answered_before_hang = count;
+}
+
 Reply StowlineStandIn::init(const RecordedRequest& request)
 {
     const json body = json::parse(request.body, nullptr, false);
@@ -121,6 +127,12 @@ Reply StowlineStandIn::init(const RecordedRequest& request)
         return refusal(400, "BAD_REQUEST", "init needs filename, file_size and chunk_size");
     }
     const std::lock_guard lock(m_mutex);
+    if (m_inits_answered_before_hang && *m_inits_answered_before_hang == 0) {
+        return Reply::hang();
+    }
+    if (m_inits_answered_before_hang) {
+        --*m_inits_answered_before_hang;
+    }
     Session session;
     session.file.filename = body["filename"].get<std::string>();
     session.file.init_body = request.body;

@@ -59,6 +59,9 @@ public:
     // The chunk size answered at init instead of the one the client asked for.
     void set_chunk_size(std::uint64_t chunk_size);
     void set_checksum(Checksum checksum);
+    // After `count` more init requests answered as usual, every further one hangs until the
+    // server stops (a release stuck half-way); nothing: answered as usual again.
+    void hang_inits_after(std::optional<std::size_t> count);
     // The answer to GET "/api/check/{bundle_id}/latest" (any bundle id and channel).
     void set_latest(Reply reply);
 
@@ -87,6 +90,7 @@ private:
     Checksum m_checksum = Checksum::correct;
     std::optional<Reply> m_latest;
     std::map<std::size_t, int> m_rate_limited_chunks;
+    std::optional<std::size_t> m_inits_answered_before_hang;
     std::map<std::string, Session> m_sessions;
     std::vector<StoredFile> m_stored;
     int m_next_id = 1;

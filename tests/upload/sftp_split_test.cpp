@@ -85,6 +85,27 @@ TEST_F(SftpUpload, FileThatChangesDuringATwoConnectionUploadFails)
     }
 }
 
+// A build that writes its artifact beside it and renames it over the old one, while the
+// upload runs: both halves must come from the file that was opened, never one from each.
+TEST_F(SftpUpload, FileReplacedByRenameDuringATwoConnectionUploadIsNotMixed)
+{
+    const std::string old_content = random_bytes(4 * kMiB);
+    std::string new_content = old_content;
+    for (char& byte : new_content) {
+        byte = static_cast<char>(byte ^ 0x5a);
+    }
+    const fs::path path = local("app.apk", old_content);
+    const fs::path next = local("next.apk", new_content);
+    const ProgressFactory progress = [&](std::uint64_t) {
+        fs::rename(next, path);
+        return std::make_unique<ChangingProgress>(nullptr);
+    };
+    const auto results =
+        upload_via_sftp(settings(), {{path.string(), "app.apk"}}, progress, split_limits());
+    ASSERT_TRUE(results.at(0).success) << results[0].error.value_or("");
+    EXPECT_TRUE(remote("app.apk") == old_content);
+}
+
 // A server that takes one connection per user: the file goes whole over the first.
 TEST(SftpSplit, SecondConnectionRefusedLeavesTheFirstToSendTheFileWhole)
 {

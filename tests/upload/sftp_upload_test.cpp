@@ -133,6 +133,42 @@ TEST_F(SftpUpload, SignalDuringATransferRemovesTheTemporaryFileFromTheServer)
     }
 }
 
+// A file's result is heard as soon as that file is done, not when the upload returns: a
+// signal during the second file leaves the first one's result known (and the first file
+// already at its final name), so that a later run need not send it again.
+TEST_F(SftpUpload, EachResultIsHeardAsSoonAsItsFileIsDone)
+{
+    const std::string first = local("first.apk", "first");
+    const std::string second = local("second.apk", random_bytes(1024 * 1024));
+    const fs::path heard = files.path() / "heard.txt";
+    PtySession session(
+        [&] {
+            SftpLimits limits;
+            limits.write_window = 64 * 1024;
+            int opened = 0;
+            const ProgressFactory signal_on_second =
+                [&](std::uint64_t) -> std::unique_ptr<TransferProgress> {
+                return ++opened == 2 ? std::make_unique<SignalOnFirstProgress>() : nullptr;
+            };
+            const UploadResultCallback file_done = [&](const UploadResult& result) {
+                std::ofstream(heard, std::ios::app)
+                    << result.remote_path << " " << result.success << " "
+                    << fs::exists(server->root() / result.remote_path) << "\n";
+            };
+            try {
+                upload_via_sftp(settings(), {{first, "first.apk"}, {second, "second.apk"}},
+                                signal_on_second, limits, file_done);
+            } catch (const interrupt::Interrupted&) {
+                return interrupt::exit_status();
+            }
+            return 0;
+        },
+        {});
+    EXPECT_EQ(session.wait(), 128 + SIGTERM);
+    EXPECT_EQ(read_whole_file(heard), "first.apk 1 1\n");
+    EXPECT_EQ(remote_names(), std::set<std::string>{"first.apk"});
+}
+
 TEST_F(SftpUpload, RemoteFolderFormsDecideWhereFilesLand)
 {
     fs::create_directories(server->root() / "uploads");

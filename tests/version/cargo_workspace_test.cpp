@@ -194,6 +194,128 @@ TEST_F(CargoWorkspace, ARootPackageAndAMemberThatDependsOnIt)
     EXPECT_EQ(m_dir.read("Cargo.lock"), expected_lock);
 }
 
+TEST_F(CargoWorkspace, PathDependenciesInsideTheRootAreMembersToo)
+{
+    REQUIRE_CARGO();
+    // Cargo makes every path dependency of a package of the workspace a member when its
+    // folder lies inside the root: here crates/cli (through [workspace.dependencies]),
+    // crates/core (from the listed member) and crates/util (from crates/core). The crate
+    // outside the root stays what it is, though its version reads the same.
+    const TempDir outside;
+    outside.write("Cargo.toml", "[package]\nname = \"outside\"\nversion = \"0.9.4\"\n");
+    outside.write("src/lib.rs", "");
+    const std::string root =
+        "[package]\nname = \"ferrous\"\nversion.workspace = true\nedition = \"2021\"\n\n"
+        "[dependencies]\nferrous-cli = { workspace = true }\n\n"
+        "[workspace]\nmembers = [\"app\"]\n\n"
+        "[workspace.package]\nversion = \"0.9.4\"\n\n"
+        "[workspace.dependencies]\n"
+        "ferrous-cli = { path = \"crates/cli\", version = \"0.9.4\" }\n";
+    const std::string app = inheriting_crate(
+        "ferrous-app", fmt::format("\n[dependencies]\n"
+                                   "ferrous-core = {{ path = \"../crates/core\", version = "
+                                   "\"0.9.4\" }}\n"
+                                   "outside = {{ path = \"{}\", version = \"0.9.4\" }}\n",
+                                   outside.path().string()));
+    const std::string core =
+        inheriting_crate("ferrous-core",
+                         "\n[dev-dependencies]\nferrous-util = { path = \"../util\", version = "
+                         "\"^0.9.4\" }\n");
+    m_dir.write("Cargo.toml", root);
+    m_dir.write("src/lib.rs", "");
+    crate("app", app);
+    crate("crates/core", core);
+    crate("crates/util", inheriting_crate("ferrous-util"));
+    crate("crates/cli", inheriting_crate("ferrous-cli"));
+    ASSERT_EQ(cargo("generate-lockfile"), "");
+    const std::string outside_entry = "name = \"outside\"\nversion = \"0.9.4\"";
+    ASSERT_NE(m_dir.read("Cargo.lock").find(outside_entry), std::string::npos);
+
+    EXPECT_EQ(bump("minor"),
+              "→ Bumping version...\n"
+              "  ✓ Updated: app/Cargo.toml\n"
+              "  ✓ Updated: crates/core/Cargo.toml\n"
+              "  ✓ Updated: Cargo.lock\n"
+              "  ✓ 0.9.4 → 0.10.0\n");
+    EXPECT_EQ(cargo("metadata --locked --format-version 1"), "");
+    EXPECT_EQ(m_dir.read("Cargo.toml"), replace_all(root, "\"0.9.4\"", "\"0.10.0\""));
+    EXPECT_EQ(m_dir.read("app/Cargo.toml"),
+              replace_all(app, "core\", version = \"0.9.4\"", "core\", version = \"0.10.0\""));
+    EXPECT_EQ(m_dir.read("crates/core/Cargo.toml"), replace_all(core, "^0.9.4", "^0.10.0"));
+    EXPECT_NE(m_dir.read("Cargo.lock").find(outside_entry), std::string::npos);
+}
+
+TEST_F(CargoWorkspace, AnExcludedPathDependencyIsNoMemberUnlessListed)
+{
+    m_dir.write("crates/core/Cargo.toml", inheriting_crate("core"));
+    const std::string vendored =
+        "[package]\nname = \"vendored\"\nversion = \"2.0.0\"\n\n"
+        "[dependencies]\ncore = { path = \"../../crates/core\", version = \"0.9.4\" }\n";
+    m_dir.write("vendor/lib/Cargo.toml", vendored);
+    m_dir.write("app/Cargo.toml",
+                inheriting_crate("app",
+                                 "\n[dependencies]\n"
+                                 "vendored = { path = \"../vendor/lib\" }\n"
+                                 "core = { path = \"../crates/core\", version = \"0.9.4\" }"
+                                 "\n"));
+    struct Case {
+        std::string members;
+        std::vector<std::string> rewritten;
+    };
+    const std::vector<Case> cases = {
+        {"\"app\"", {"Cargo.toml", "app/Cargo.toml"}},
+        // A member named literally counts although it lies in an excluded folder.
+        {"\"app\", \"vendor/lib\"", {"Cargo.toml", "app/Cargo.toml", "vendor/lib/Cargo.toml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        m_dir.write("Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\nexclude = "
+                                              "[\"vendor\"]\n\n[workspace.package]\nversion = "
+                                              "\"0.9.4\"\n",
+                                              c.members));
+        const BumpPlan plan = plan_bump(BumpType::Minor, "cargo", m_folders);
+        std::vector<std::string> rewritten;
+        for (const PlannedEdit& edit : plan.edits) {
+            rewritten.push_back(edit.path);
+        }
+        EXPECT_EQ(rewritten, c.rewritten);
+        EXPECT_EQ(plan.warnings, std::vector<std::string>{});
+    }
+}
+
+TEST_F(CargoWorkspace, ALockFileThatCannotBeWrittenLeavesTheWholeWorkspaceAsItWas)
+{
+    const std::string root =
+        "[workspace]\nmembers = [\"app\", \"core\"]\n\n[workspace.package]\nversion = \"0.9.4\"\n";
+    const std::string app = inheriting_crate(
+        "app", "\n[dependencies]\ncore = { path = \"../core\", version = \"0.9.4\" }\n");
+    const std::string lock =
+        "version = 3\n\n[[package]]\nname = \"app\"\nversion = \"0.9.4\"\n\n"
+        "[[package]]\nname = \"core\"\nversion = \"0.9.4\"\n";
+    m_dir.write("Cargo.toml", root);
+    m_dir.write("app/Cargo.toml", app);
+    m_dir.write("core/Cargo.toml", inheriting_crate("core"));
+    m_dir.write("Cargo.lock", lock);
+    // Refused for root too: a file without any write permission is not replaced.
+    fs::permissions("Cargo.lock", fs::perms::owner_read | fs::perms::group_read);
+
+    auto [output, error] =
+        testing::captured_outcome([&] { run_bump("minor", m_config, false, m_folders); });
+    EXPECT_EQ(output, "→ Bumping version...\n");
+    EXPECT_EQ(error,
+              "Failed to write Cargo.lock | The file is read-only (mode 0440); it was left "
+              "unchanged");
+    EXPECT_EQ(m_dir.read("Cargo.toml"), root);
+    EXPECT_EQ(m_dir.read("app/Cargo.toml"), app);
+    EXPECT_EQ(m_dir.read("Cargo.lock"), lock);
+
+    // So that a second try, once the lock may be written, bumps once.
+    fs::permissions("Cargo.lock", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(bump("minor"),
+              "→ Bumping version...\n  ✓ Updated: app/Cargo.toml\n  ✓ Updated: Cargo.lock\n"
+              "  ✓ 0.9.4 → 0.10.0\n");
+}
+
 TEST_F(CargoWorkspace, RequirementsNamingTheOldVersionTakeTheNewOneOthersStay)
 {
     m_dir.write("Cargo.toml",
@@ -360,6 +482,40 @@ TEST_F(CargoWorkspace, ARealWorkspaceChangesOnlyItsVersionTexts)
     EXPECT_EQ(rewritten, 19u);
     EXPECT_EQ(m_dir.read("Cargo.toml"), expected);
     EXPECT_EQ(m_dir.read("examples/paint/Cargo.toml"), paint);
+}
+
+TEST_F(CargoWorkspace, ARealWorkspaceReachesCratesItDoesNotListThroughPathDependencies)
+{
+    TROVELA_REQUIRE_REAL_FIXTURES(
+        "that the crates a real workspace (nushell) reaches only through path dependencies, "
+        "nu-path from the root package and nu-glob from a member, take the new version");
+    testing::copy_real_fixture("cargo/nushell__nushell.toml", "Cargo.toml");
+    const std::string root = m_dir.read("Cargo.toml");
+    for (const std::string& member : parse_cargo_manifest(root).members) {
+        const std::string name = fs::path(member).filename().string();
+        m_dir.write(member + "/Cargo.toml",
+                    name == "nu-command"
+                        ? inheriting_crate(name,
+                                           "\n[dependencies]\nnu-glob = { path = "
+                                           "\"../nu-glob\", version = \"0.114.2\" }\n")
+                        : inheriting_crate(name));
+    }
+    m_dir.write("crates/nu-path/Cargo.toml", inheriting_crate("nu-path"));
+    m_dir.write("crates/nu-glob/Cargo.toml", inheriting_crate("nu-glob"));
+    std::string lock = "version = 4\n";
+    for (const char* name : {"nu", "nu-command", "nu-glob", "nu-path"}) {
+        lock += fmt::format("\n[[package]]\nname = \"{}\"\nversion = \"0.114.2\"\n", name);
+    }
+    m_dir.write("Cargo.lock", lock);
+
+    const BumpPlan plan = plan_bump(BumpType::Minor, "cargo", m_folders);
+    EXPECT_EQ(plan.warnings, std::vector<std::string>{});
+    ASSERT_EQ(plan.edits.size(), 3u);
+    EXPECT_EQ(plan.edits[1].path, "crates/nu-command/Cargo.toml");
+    EXPECT_NE(plan.edits[1].text.find("nu-glob = { path = \"../nu-glob\", version = \"0.115.0\""),
+              std::string::npos);
+    EXPECT_EQ(plan.edits[2].path, "Cargo.lock");
+    EXPECT_EQ(plan.edits[2].text, replace_all(lock, "0.114.2", "0.115.0"));
 }
 
 TEST(CargoToml, FindsTheBytesOfEachRequirement)

@@ -67,6 +67,29 @@ std::string read_standard_input(std::size_t max_bytes);
 void write_file_atomic(const std::filesystem::path& path, std::string_view content,
                        std::optional<unsigned> new_file_mode = std::nullopt);
 
+// The first half of `write_file_atomic`, for replacing several files together: the
+// constructor makes the same checks and writes `content` to a flushed temporary file beside
+// `path` with the permission bits the file will have; `replace()` renames it over the file.
+// Until then the file is untouched, and a StagedFile dropped without `replace()` removes its
+// temporary file. Signals are the caller's to defer (core/interrupt).
+class StagedFile {
+public:
+    StagedFile(const std::filesystem::path& path, std::string_view content,
+               std::optional<unsigned> new_file_mode = std::nullopt);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile();
+
+    // Throws Error with the system's text when the rename fails; the file is then unchanged.
+    void replace();
+
+private:
+    std::filesystem::path m_target;
+    std::string m_temp_path;  // empty once renamed or moved away
+};
+
 // read() that starts again when a signal interrupts it: the number of bytes read, 0 at the
 // end of the file, or -1 with errno set.
 std::ptrdiff_t read_some(int fd, void* buffer, std::size_t size);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -129,31 +130,29 @@ std::string read_standard_input(std::size_t max_bytes)
     return read_descriptor(STDIN_FILENO, max_bytes, "Standard input", "input");
 }
 
-void write_file_atomic(const fs::path& path, std::string_view content,
+StagedFile::StagedFile(const fs::path& path, std::string_view content,
                        std::optional<unsigned> new_file_mode)
+    : m_target(resolve_links(path))
 {
-    const fs::path target = resolve_links(path);
     mode_t mode = 0;
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    if (::stat(m_target.c_str(), &info) == 0) {
         // The rename would put a file in place of a device or a pipe (for root even
         // /dev/null), which is never what a file setting meant.
         if (!S_ISREG(info.st_mode)) {
             throw Error(not_regular_text(info.st_mode));
         }
         mode = info.st_mode & 07777;
-        refuse_unwritable(target, mode);
+        refuse_unwritable(m_target, mode);
     } else if (errno == ENOENT) {
         mode = new_file_mode ? static_cast<mode_t>(*new_file_mode) : default_new_file_mode();
     } else {
         throw_system_error(errno);
     }
 
-    // A signal while the temporary file exists is honoured before the rename, once the
-    // guard below has removed that file; the original stays whole.
-    interrupt::Deferral defer_signals;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp_path = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+    std::string temp_path =
+        (folder / ("." + m_target.filename().string() + ".tmp-XXXXXX")).string();
     Fd fd(::mkostemp(temp_path.data(), O_CLOEXEC));
     if (!fd) {
         throw_system_error(errno);
@@ -169,11 +168,39 @@ void write_file_atomic(const fs::path& path, std::string_view content,
     if (fd.close() != 0) {
         throw_system_error(errno);
     }
-    interrupt::throw_if_pending();
-    if (::rename(temp_path.c_str(), target.c_str()) != 0) {
+    guard.commit();
+    m_temp_path = std::move(temp_path);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temp_path(std::exchange(other.m_temp_path, {}))
+{
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_temp_path.empty()) {
+        ::unlink(m_temp_path.c_str());
+    }
+}
+
+void StagedFile::replace()
+{
+    if (::rename(m_temp_path.c_str(), m_target.c_str()) != 0) {
         throw_system_error(errno);
     }
-    guard.commit();
+    m_temp_path.clear();
+}
+
+void write_file_atomic(const fs::path& path, std::string_view content,
+                       std::optional<unsigned> new_file_mode)
+{
+    // A signal while the temporary file exists is honoured before the rename, once the
+    // staged file has removed it; the original stays whole.
+    interrupt::Deferral defer_signals;
+    StagedFile staged(path, content, new_file_mode);
+    interrupt::throw_if_pending();
+    staged.replace();
     defer_signals.end();
 }
 

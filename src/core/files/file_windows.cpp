@@ -171,11 +171,11 @@ std::string read_standard_input(std::size_t max_bytes)
     return read_descriptor(0, max_bytes, "Standard input", "input");
 }
 
-void write_file_atomic(const fs::path& path, std::string_view content,
+StagedFile::StagedFile(const fs::path& path, std::string_view content,
                        std::optional<unsigned> new_file_mode)
+    : m_target(resolve_links(path))
 {
-    const fs::path target = resolve_links(path);
-    const std::wstring target_name = api_path(target);
+    const std::wstring target_name = api_path(m_target);
     const DWORD existing = ::GetFileAttributesW(target_name.c_str());
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     if (existing != INVALID_FILE_ATTRIBUTES) {
@@ -185,7 +185,7 @@ void write_file_atomic(const fs::path& path, std::string_view content,
         if ((existing & FILE_ATTRIBUTE_READONLY) != 0) {
             throw Error("The file is read-only (attribute R); it was left unchanged");
         }
-        const windows::Handle probe = open_handle(target, GENERIC_WRITE);
+        const windows::Handle probe = open_handle(m_target, GENERIC_WRITE);
         if (!probe) {
             windows::throw_windows_error(::GetLastError());
         }
@@ -200,11 +200,8 @@ void write_file_atomic(const fs::path& path, std::string_view content,
         attributes = FILE_ATTRIBUTE_READONLY;
     }
 
-    // A Ctrl-C while the temporary file exists is honoured once the guard below has removed
-    // that file; the original stays whole.
-    interrupt::Deferral defer_signals;
     fs::path temp_path;
-    windows::Handle file = create_temp_file(target, FILE_ATTRIBUTE_NORMAL, temp_path);
+    windows::Handle file = create_temp_file(m_target, FILE_ATTRIBUTE_NORMAL, temp_path);
     if (!file) {
         windows::throw_windows_error(::GetLastError());
     }
@@ -215,7 +212,32 @@ void write_file_atomic(const fs::path& path, std::string_view content,
         windows::throw_windows_error(::GetLastError());
     }
     file.reset();
-    interrupt::throw_if_pending();
+    if (existing == INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_NORMAL) {
+        ::SetFileAttributesW(temp_name.c_str(), attributes);
+    }
+    guard.commit();
+    m_temp_path = windows::utf8_from_wide(temp_name);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temp_path(std::exchange(other.m_temp_path, {}))
+{
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_temp_path.empty()) {
+        const std::wstring temp_name = windows::wide_from_utf8(m_temp_path);
+        ::SetFileAttributesW(temp_name.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(temp_name.c_str());
+    }
+}
+
+void StagedFile::replace()
+{
+    const std::wstring target_name = api_path(m_target);
+    const std::wstring temp_name = windows::wide_from_utf8(m_temp_path);
+    const DWORD existing = ::GetFileAttributesW(target_name.c_str());
     // ReplaceFileW keeps the original's attributes, security and creation time; it needs an
     // original, so a new file is moved into place instead.
     bool replaced = existing != INVALID_FILE_ATTRIBUTES &&
@@ -224,8 +246,6 @@ void write_file_atomic(const fs::path& path, std::string_view content,
     if (!replaced) {
         if (existing != INVALID_FILE_ATTRIBUTES) {
             ::SetFileAttributesW(temp_name.c_str(), existing);
-        } else if (attributes != FILE_ATTRIBUTE_NORMAL) {
-            ::SetFileAttributesW(temp_name.c_str(), attributes);
         }
         if (!::MoveFileExW(temp_name.c_str(), target_name.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -234,7 +254,18 @@ void write_file_atomic(const fs::path& path, std::string_view content,
             windows::throw_windows_error(error);
         }
     }
-    guard.commit();
+    m_temp_path.clear();
+}
+
+void write_file_atomic(const fs::path& path, std::string_view content,
+                       std::optional<unsigned> new_file_mode)
+{
+    // A Ctrl-C while the temporary file exists is honoured once the staged file has removed
+    // it; the original stays whole.
+    interrupt::Deferral defer_signals;
+    StagedFile staged(path, content, new_file_mode);
+    interrupt::throw_if_pending();
+    staged.replace();
     defer_signals.end();
 }
 
