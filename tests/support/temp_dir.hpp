@@ -16,6 +16,10 @@ std::filesystem::path make_unique_folder(const std::filesystem::path& parent);
 // Sets `name` to `value` in the process environment, or removes it for nullptr.
 void set_environment_variable(const std::string& name, const char* value);
 
+// How a write refuses a read-only file: by its mode bits (`posix_mode`) on POSIX, by its
+// read-only attribute on Windows.
+std::string read_only_refusal(unsigned posix_mode);
+
 // The bytes of the file at `path`; empty when it cannot be read (a log not written yet).
 std::string read_whole_file(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #include "support/temp_dir.hpp"
 
+#include <fmt/format.h>
 #include <stdlib.h>
 
 #include <stdexcept>
@@ -22,6 +23,11 @@ void set_environment_variable(const std::string& name, const char* value)
     } else {
         ::unsetenv(name.c_str());
     }
+}
+
+std::string read_only_refusal(unsigned posix_mode)
+{
+    return fmt::format("The file is read-only (mode {:04o}); it was left unchanged", posix_mode);
 }
 
 }  // namespace trovela::testing

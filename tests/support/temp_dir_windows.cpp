@@ -56,4 +56,9 @@ void set_environment_variable(const std::string& name, const char* value)
     }
 }
 
+std::string read_only_refusal(unsigned /*posix_mode*/)
+{
+    return "The file is read-only (attribute R); it was left unchanged";
+}
+
 }  // namespace trovela::testing

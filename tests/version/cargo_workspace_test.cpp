@@ -302,9 +302,7 @@ TEST_F(CargoWorkspace, ALockFileThatCannotBeWrittenLeavesTheWholeWorkspaceAsItWa
     auto [output, error] =
         testing::captured_outcome([&] { run_bump("minor", m_config, false, m_folders); });
     EXPECT_EQ(output, "→ Bumping version...\n");
-    EXPECT_EQ(error,
-              "Failed to write Cargo.lock | The file is read-only (mode 0440); it was left "
-              "unchanged");
+    EXPECT_EQ(error, "Failed to write Cargo.lock | " + testing::read_only_refusal(0440));
     EXPECT_EQ(m_dir.read("Cargo.toml"), root);
     EXPECT_EQ(m_dir.read("app/Cargo.toml"), app);
     EXPECT_EQ(m_dir.read("Cargo.lock"), lock);

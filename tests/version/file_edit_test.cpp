@@ -46,8 +46,7 @@ TEST(WritePlannedEdits, AFileThatCannotBeWrittenLeavesEveryFileAsItWas)
                                                               fs::perms::group_read |
                                                               fs::perms::others_read);
          },
-         "Failed to write c/Cargo.lock | The file is read-only (mode 0444); it was left "
-         "unchanged"},
+         "Failed to write c/Cargo.lock | " + testing::read_only_refusal(0444)},
         {"a folder in place of the file",
          [](const TempDir& dir) { fs::create_directories(dir.path() / "c/Cargo.lock"); },
          "Failed to write c/Cargo.lock | Is a directory"},
