@@ -24,6 +24,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVELA_TESTS=O
 cmake --build build
 (cd build && ctest --output-on-failure --schedule-random -j"$jobs")
 (cd build-windows && ctest --output-on-failure -j"$jobs")
+# The README's Windows download: the zip holds the program and the licence notices.
+(cd build-windows && rm -f trovela-*-windows-x64.zip && cpack >/dev/null)
+python3 -m zipfile -l build-windows/trovela-*-windows-x64.zip >build-windows/zip-contents.txt
+grep -q -- '-windows-x64/trovela.exe ' build-windows/zip-contents.txt
+grep -q -- '-windows-x64/licenses/libssh2/copyright ' build-windows/zip-contents.txt
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVELA_SANITIZE=ON -DTROVELA_TESTS=ON \
     -DTROVELA_WERROR=ON
