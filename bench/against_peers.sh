@@ -200,6 +200,31 @@ EOF2
     peer_name="bare command"
     compare "== Build printing $lines short lines (seq) ==" throughput ">= 0.75"
     echo "  (goal for trovela's peak memory: <= 8 MiB)"
+    # What bounds the figure: the same lines through a pipe alone, and trovela's own start
+    # (a build of `true`), alternating with the bare command.
+    cat >>"$work/build/trovela.yaml" <<EOF2
+  nothing:
+    build_commands:
+      - "true"
+    output_paths: []
+EOF2
+    piped() { /bin/sh -c "seq $lines | cat >/dev/null"; }
+    started() { (cd "$work/build" && "$trovela" build -f nothing); }
+    : >"$work/bare.ms"
+    : >"$work/piped.ms"
+    : >"$work/started.ms"
+    round=0
+    while [ "$round" -lt "$runs" ]; do
+        elapsed_ms theirs >>"$work/bare.ms"
+        elapsed_ms piped >>"$work/piped.ms"
+        elapsed_ms started >>"$work/started.ms"
+        round=$((round + 1))
+    done
+    bare=$(median <"$work/bare.ms")
+    echo "  for reference, in alternating rounds with the bare command ($(spread <"$work/bare.ms")):"
+    echo "    seq | cat: $(spread <"$work/piped.ms"), throughput / bare command:" \
+        "$(echo "$bare $(median <"$work/piped.ms")" | awk '{ printf "%.2f", $1 / $2 }')"
+    echo "    trovela build of \`true\` (start-up and one command): $(spread <"$work/started.ms")"
 fi
 
 if wants start; then

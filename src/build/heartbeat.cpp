@@ -3,10 +3,9 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "core/terminal/console.hpp"
 #include "core/terminal/terminal.hpp"
+#include "core/text/line_batch.hpp"
 
 namespace trovela {
 
@@ -78,7 +77,7 @@ Heartbeat::~Heartbeat()
 void Heartbeat::saw_output(std::string_view text)
 {
     const std::lock_guard lock(m_mutex);
-    m_lines += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    m_lines += count_line_feeds(text);
 }
 
 void Heartbeat::beat_until_stopped()

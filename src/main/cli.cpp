@@ -76,21 +76,28 @@ struct Binding {
     }
 };
 
-// A command of the table as the parser's app, with its options' storage.
+// A command of the table as the parser's app, with its options' storage. The options are
+// added when the command is about to be parsed or its help shown: building every command's
+// options on each start would cost more than the rest of a short command's work.
 struct BoundCommand {
     const Command* command = nullptr;
     CLI::App* app = nullptr;
     std::deque<Binding> bindings;
+    bool bound = false;
 
-    void bind(const Command& entry, CLI::App& target)
+    BoundCommand(const Command& entry, CLI::App& target) : command(&entry), app(&target) {}
+
+    void bind_options()
     {
-        command = &entry;
-        app = &target;
-        if (entry.run != nullptr) {
+        if (bound) {
+            return;
+        }
+        bound = true;
+        if (command->run != nullptr) {
             app->set_version_flag(std::string(kVersionFlagNames), version_line(),
                                   std::string(kVersionFlagText));
         }
-        for (const Option& option : entry.options) {
+        for (const Option& option : command->options) {
             bindings.push_back(Binding{.option = &option});
             bindings.back().add_to(*app);
         }
@@ -109,17 +116,28 @@ struct BoundCommand {
 // The parser built from the table: the program's app and one subcommand per entry.
 struct CommandLine {
     CLI::App app{std::string(program_command().help), std::string(program_command().name)};
-    BoundCommand program;
+    BoundCommand program{program_command(), app};
     std::deque<BoundCommand> commands;
 
     CommandLine()
     {
         app.set_help_flag(std::string(kHelpFlagNames), std::string(kHelpFlagText));
         app.require_subcommand(0, 1);
-        program.bind(program_command(), app);
+        program.bind_options();
         for (const Command& entry : subcommands()) {
-            commands.emplace_back().bind(
+            BoundCommand& command = commands.emplace_back(
                 entry, *app.add_subcommand(std::string(entry.name), std::string(entry.help)));
+            command.app->preparse_callback([&command](std::size_t) { command.bind_options(); });
+        }
+    }
+
+    // The subcommand whose app is `sub`, with its options.
+    void bind_options_of(const CLI::App& sub)
+    {
+        for (BoundCommand& command : commands) {
+            if (command.app == &sub) {
+                command.bind_options();
+            }
         }
     }
 
@@ -174,8 +192,9 @@ int report_usage_error(const CLI::App& app, const CLI::ParseError& error)
 }
 
 // `trovela help [COMMAND...]`: the help of the program, or of the subcommand named.
-int print_help_topic(const CLI::App& app, const std::vector<std::string>& names)
+int print_help_topic(CommandLine& line, const std::vector<std::string>& names)
 {
+    const CLI::App& app = line.app;
     const CLI::App* topic = &app;
     for (const std::string& name : names) {
         const auto subcommands =
@@ -189,6 +208,7 @@ int print_help_topic(const CLI::App& app, const std::vector<std::string>& names)
             return kUsageStatus;
         }
         topic = subcommands.front();
+        line.bind_options_of(*topic);
     }
     // Through the formatter: App::help would show the help of the subcommand that was
     // parsed, which is `help` itself.
@@ -230,7 +250,7 @@ ParseOutcome parse_cli(const std::vector<std::string>& args)
     } else {
         cli.options = chosen->values();
         if (chosen->command->run == nullptr) {
-            return print_help_topic(line.app, cli.options.texts("COMMAND"));
+            return print_help_topic(line, cli.options.texts("COMMAND"));
         }
         cli.command = chosen->command;
     }
