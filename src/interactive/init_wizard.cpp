@@ -12,6 +12,7 @@
 #include "config/loader.hpp"
 #include "core/error.hpp"
 #include "core/files/file.hpp"
+#include "core/process/platform.hpp"
 #include "core/terminal/console.hpp"
 #include "core/text/terminal_safe.hpp"
 #include "interactive/config_document.hpp"
@@ -164,8 +165,10 @@ void print_closing(const fs::path& config_path, const std::optional<fs::path>& s
     console::out_line("");
     console::out_line("Next steps:");
     console::out_line("  {} Set environment variables if needed:", blue("1."));
-    console::out_line("     export SFTP_PASSWORD=your_password");
-    console::out_line("     export DISCORD_WEBHOOK_URL={}", kExampleWebhook);
+    // In the form of the platform's own shell: cmd's on Windows.
+    const std::string_view set = kHostPlatform == Platform::windows ? "set" : "export";
+    console::out_line("     {} SFTP_PASSWORD=your_password", set);
+    console::out_line("     {} DISCORD_WEBHOOK_URL={}", set, kExampleWebhook);
     console::out_line(
         "  {} Run: {}", blue("2."),
         console::styled(console::Stream::out, fmt::fg(fmt::terminal_color::cyan), "trovela"));

@@ -6,6 +6,7 @@
 
 #include "core/error.hpp"
 #include "core/files/file.hpp"
+#include "core/process/platform.hpp"
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "version/file_edit.hpp"
@@ -17,7 +18,15 @@ namespace trovela {
 
 namespace {
 
-constexpr std::string_view kInstallerFolder = "./installer";
+constexpr std::string_view kInstallerFolder = "installer";
+
+// A script's path as the "Updated:" lines and errors name it, in the platform's own form:
+// ".\installer\setup.iss" on Windows, "./installer/setup.iss" elsewhere.
+std::string installer_script_path(std::string_view name)
+{
+    return kHostPlatform == Platform::windows ? fmt::format(".\\{}\\{}", kInstallerFolder, name)
+                                              : fmt::format("./{}/{}", kInstallerFolder, name);
+}
 
 // True when the file name's extension (after its last ".", which is not its first
 // character) is exactly "iss".
@@ -92,7 +101,7 @@ std::vector<PlannedEdit> plan_installer_scripts(const Version& old_version,
         if (!is_installer_script(name)) {
             continue;
         }
-        const std::string path = fmt::format("{}/{}", kInstallerFolder, name);
+        const std::string path = installer_script_path(name);
         const std::string text =
             read_text_or_fail(path, fmt::format("Failed to read .iss file: {}", path));
         std::string updated = define.replace_all(text, replacement);

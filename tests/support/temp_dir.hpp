@@ -20,6 +20,10 @@ void set_environment_variable(const std::string& name, const char* value);
 // read-only attribute on Windows.
 std::string read_only_refusal(unsigned posix_mode);
 
+// A relative path as the program names it to the user: `posix_form` itself on POSIX, with
+// "\\" for each "/" on Windows.
+std::string native_path_text(std::string_view posix_form);
+
 // The bytes of the file at `path`; empty when it cannot be read (a log not written yet).
 std::string read_whole_file(const std::filesystem::path& path);
 

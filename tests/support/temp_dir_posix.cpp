@@ -25,6 +25,11 @@ void set_environment_variable(const std::string& name, const char* value)
     }
 }
 
+std::string native_path_text(std::string_view posix_form)
+{
+    return std::string(posix_form);
+}
+
 std::string read_only_refusal(unsigned posix_mode)
 {
     return fmt::format("The file is read-only (mode {:04o}); it was left unchanged", posix_mode);

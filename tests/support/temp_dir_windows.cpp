@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -54,6 +55,13 @@ void set_environment_variable(const std::string& name, const char* value)
                                 value != nullptr ? wide_value.c_str() : nullptr) == 0) {
         throw std::runtime_error("cannot set " + name);
     }
+}
+
+std::string native_path_text(std::string_view posix_form)
+{
+    std::string text(posix_form);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
 }
 
 std::string read_only_refusal(unsigned /*posix_mode*/)

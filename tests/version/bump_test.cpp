@@ -83,9 +83,9 @@ TEST_F(Bump, UpdatesInstallerScriptsOfTheCargoInstallerTypes)
         const BumpResult result = bump("patch");
         EXPECT_EQ(result.error, "");
         if (std::string_view(type) == "cargo+iss") {
-            EXPECT_EQ(result.output,
-                      "→ Bumping version...\n  ✓ Updated: ./installer/setup.iss\n  ✓ 1.4.0 → "
-                      "1.4.1\n");
+            EXPECT_EQ(result.output, "→ Bumping version...\n  ✓ Updated: " +
+                                         testing::native_path_text("./installer/setup.iss") +
+                                         "\n  ✓ 1.4.0 → 1.4.1\n");
         } else {
             EXPECT_EQ(result.output, "→ Bumping version...\n  ✓ 1.4.1 → 1.4.2\n");
         }

@@ -221,7 +221,7 @@ TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
     m_dir.write("installer/current.iss", "#define MyAppVersion \"1.2.4\"\n");
     m_dir.write("installer/.iss", "#define MyAppVersion \"1.0.0\"\n");
     const std::string output = rewrite("0.0.1", "1.2.4+9");
-    EXPECT_EQ(output, "  ✓ Updated: ./installer/setup.iss\n");
+    EXPECT_EQ(output, "  ✓ Updated: " + testing::native_path_text("./installer/setup.iss") + "\n");
     EXPECT_EQ(m_dir.read("installer/setup.iss"),
               "\xEF\xBB\xBF#define MyAppName \"Tool\"\r\n#define MyAppVersion \"1.2.4\"\r\n"
               "#define MyAppVersionShort \"1.0.0\"\r\n#define MyAppVersion \"1.2.4\"\r\n");
@@ -230,7 +230,8 @@ TEST_F(InstallerScripts, RewritesTheDefineOfEveryIssScript)
 
     m_dir.write("installer/bad.iss", "Andr\xE9\n");
     EXPECT_EQ(testing::failure_text([] { (void)rewrite("0.0.1", "1.2.5"); }),
-              "Failed to read .iss file: ./installer/bad.iss | stream did not contain valid UTF-8");
+              "Failed to read .iss file: " + testing::native_path_text("./installer/bad.iss") +
+                  " | stream did not contain valid UTF-8");
 }
 
 TEST_F(InstallerScripts, RewritesTheSetupVersionsThatHoldTheOldVersion)
@@ -252,7 +253,8 @@ TEST_F(InstallerScripts, RewritesTheSetupVersionsThatHoldTheOldVersion)
         "AppVersion=0.9.4\r\n"
         "#define MyAppVersion \"0.9.4\"\r\n";
     m_dir.write("installer/setup.iss", script);
-    EXPECT_EQ(rewrite("0.9.4", "0.10.0"), "  ✓ Updated: ./installer/setup.iss\n");
+    EXPECT_EQ(rewrite("0.9.4", "0.10.0"),
+              "  ✓ Updated: " + testing::native_path_text("./installer/setup.iss") + "\n");
     EXPECT_EQ(m_dir.read("installer/setup.iss"),
               "\xEF\xBB\xBF[Setup]\r\n"
               "AppName=Ferrous\r\n"
@@ -310,13 +312,18 @@ TEST_F(InstallerScripts, RealScripts)
             ASSERT_NE(at, std::string::npos) << c.file;
             expected.replace(at, c.old_text.size(), c.new_text);
         }
-        EXPECT_EQ(output, c.old_text.empty() ? "" : "  ✓ Updated: ./installer/s.iss\n") << c.file;
+        EXPECT_EQ(output,
+                  c.old_text.empty()
+                      ? ""
+                      : "  ✓ Updated: " + testing::native_path_text("./installer/s.iss") + "\n")
+            << c.file;
         EXPECT_EQ(m_dir.read("installer/s.iss"), expected) << c.file;
     }
     // A script that is not UTF-8 fails the update.
     testing::copy_real_fixture("iss/AndreSomers__ING2YNAB__setup.iss", "installer/t.iss");
     EXPECT_EQ(testing::failure_text([] { (void)rewrite("0.0.1", "1.0.0"); }),
-              "Failed to read .iss file: ./installer/t.iss | stream did not contain valid UTF-8");
+              "Failed to read .iss file: " + testing::native_path_text("./installer/t.iss") +
+                  " | stream did not contain valid UTF-8");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(WineVersions, BumpsCargoAndTheInstallerScripts)
     const RunResult result = project.run({"bump", "-t", "patch", "-m"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
-              "→ Bumping version...\n  ✓ Updated: ./installer/setup.iss\n  ✓ 0.3.1 → 0.3.2\n"
+              "→ Bumping version...\n  ✓ Updated: .\\installer\\setup.iss\n  ✓ 0.3.1 → 0.3.2\n"
               "  ✓ Committed: chore: bump version to 0.3.2\n");
     EXPECT_EQ(project.read("Cargo.toml"),
               "[dependencies]\nserde = { version = \"1.0.0\" }\n"

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -62,20 +64,39 @@ std::string fingerprint(LIBSSH2_SESSION* session)
     return "SHA256:" + text;
 }
 
-// The command that records the host's key in `known_hosts_path` (the user's
-// ~/.ssh/known_hosts), one line to copy; it first makes the folder when there is none, as
-// on a machine that never used ssh, where the shell could not open the file for appending.
-std::string keyscan_command(std::string_view host, std::uint16_t port,
+// keyscan_command for the file at `known_hosts_path`, as things are on this machine.
+std::string add_key_command(std::string_view host, std::uint16_t port,
                             const std::filesystem::path& known_hosts_path)
 {
-    const std::string make_folder =
-        path_entry_exists(known_hosts_path.parent_path()) ? "" : "mkdir -p -m 700 ~/.ssh && ";
-    const std::string port_option = port == 22 ? "" : fmt::format("-p {} ", port);
-    return fmt::format("{}ssh-keyscan {}{} >> ~/.ssh/known_hosts", make_folder, port_option,
-                       shell_word(host));
+    return keyscan_command(host, port, known_hosts_path,
+                           path_entry_exists(known_hosts_path.parent_path()));
 }
 
 }  // namespace
+
+std::string keyscan_command(std::string_view host, std::uint16_t port,
+                            const std::filesystem::path& known_hosts_path, bool folder_exists,
+                            Platform platform)
+{
+    const std::string port_option = port == 22 ? "" : fmt::format("-p {} ", port);
+    if (platform == Platform::windows) {
+        // cmd knows no "~": the file is named in full, quoted for the spaces of user folders.
+        const std::string folder = known_hosts_path.parent_path().string();
+        const std::string make_folder =
+            folder_exists ? "" : fmt::format("mkdir \"{}\" && ", folder);
+        const bool plain = std::all_of(host.begin(), host.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
+                   c == '_' || c == ':';
+        });
+        const std::string host_word = plain ? std::string(host) : fmt::format("\"{}\"", host);
+        return fmt::format("{}ssh-keyscan {}{} >> \"{}\"", make_folder, port_option, host_word,
+                           known_hosts_path.string());
+    }
+    // The shell could not open the file for appending in a folder that does not exist.
+    const std::string make_folder = folder_exists ? "" : "mkdir -p -m 700 ~/.ssh && ";
+    return fmt::format("{}ssh-keyscan {}{} >> ~/.ssh/known_hosts", make_folder, port_option,
+                       shell_word(host));
+}
 
 KnownHostsFile read_known_hosts(const std::filesystem::path& path)
 {
@@ -122,7 +143,7 @@ void verify_host_key(const SshSession& session, const KnownHostsFile& known_host
                                 "until the server's administrator has replaced it, then add the "
                                 "new key with: {}",
                                 offered, *line, known_hosts.path.string(),
-                                keyscan_command(host, port, known_hosts.path)));
+                                add_key_command(host, port, known_hosts.path)));
     }
 
     const KnownHosts hosts(libssh2_knownhost_init(session.get()));
@@ -156,13 +177,13 @@ void verify_host_key(const SshSession& session, const KnownHostsFile& known_host
                     "purpose, remove the old entry with: ssh-keygen -R {}, then add the new "
                     "key with: {}",
                     offered, name, known_hosts.path.string(), shell_word(name),
-                    keyscan_command(host, port, known_hosts.path)));
+                    add_key_command(host, port, known_hosts.path)));
         case LIBSSH2_KNOWNHOST_CHECK_NOTFOUND:
             throw Error(failed + ": the host is not in the known hosts file",
                         fmt::format("{}, which is not recorded for {} in {}. If that is the "
                                     "server's key, add it with: {}",
                                     offered, name, known_hosts.path.string(),
-                                    keyscan_command(host, port, known_hosts.path)));
+                                    add_key_command(host, port, known_hosts.path)));
         default:
             throw Error(failed, session.last_error());
     }

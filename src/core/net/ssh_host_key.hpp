@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/net/ssh.hpp"
+#include "core/process/platform.hpp"
 
 namespace trovela {
 
@@ -19,6 +20,13 @@ struct KnownHostsFile {
     std::string text;            // empty when the file does not exist
 };
 KnownHostsFile read_known_hosts(const std::filesystem::path& path);
+
+// The command, one line to copy into the platform's shell, that records the key of `host`
+// on `port` in the user's known hosts file `known_hosts_path`, first making its folder when
+// `folder_exists` is false, as on a machine that never used ssh.
+std::string keyscan_command(std::string_view host, std::uint16_t port,
+                            const std::filesystem::path& known_hosts_path, bool folder_exists,
+                            Platform platform = kHostPlatform);
 
 // Before the handshake: sets the algorithms offered to the server (ssh_algorithms.hpp),
 // with the host key types that `known_hosts` records for `host` on `port` first.
