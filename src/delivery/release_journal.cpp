@@ -188,7 +188,7 @@ void write_journal(const std::filesystem::path& path, const ReleaseJournal& jour
 
 JournalArtifact describe_artifact(const std::string& path)
 {
-    const Fd fd = open_without_blocking(path);
+    const Fd fd = open_without_blocking(path_from_utf8(path));
     if (!fd) {
         throw_system_error(errno);
     }

@@ -63,9 +63,10 @@ std::optional<git_oid> recorded_commit(const fs::path& path)
 fs::path build_cache_path(const char* work_tree, const std::string& build_cache)
 {
     if (work_tree == nullptr || !is_valid_utf8(work_tree)) {
-        return build_cache;
+        return path_from_utf8(build_cache);
     }
-    return (fs::path(work_tree) / build_cache).make_preferred();  // libgit2 writes "/"
+    return (path_from_utf8(work_tree) / path_from_utf8(build_cache))
+        .make_preferred();  // libgit2 writes "/"
 }
 
 std::vector<std::string> recent_commit_summaries(const std::string& build_cache)

@@ -17,7 +17,7 @@ namespace {
 
 fs::path below(const fs::path& base, std::string_view relative)
 {
-    return base.empty() ? fs::path(relative) : base / relative;
+    return base.empty() ? path_from_utf8(relative) : base / path_from_utf8(relative);
 }
 
 std::string_view strip_surrounding(std::string_view text, char quote)

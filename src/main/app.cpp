@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "core/files/file.hpp"
 #include "core/terminal/interrupt.hpp"
 #include "core/text/terminal_safe.hpp"
 #include "main/release_recorder.hpp"
@@ -28,7 +29,7 @@ void print_error_report(const Error& error)
 void change_directory(const std::string& directory)
 {
     std::error_code error;
-    std::filesystem::current_path(directory, error);
+    std::filesystem::current_path(path_from_utf8(directory), error);
     if (error) {
         throw Error(fmt::format("Failed to change directory to {}", directory),
                     system_error_text(error.value()));

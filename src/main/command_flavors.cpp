@@ -19,7 +19,7 @@ void list_flavors(const Config& config)
 
 void print_flavor_names(const Invocation& invocation)
 {
-    if (!path_entry_exists(invocation.config_path())) {
+    if (!path_entry_exists(path_from_utf8(invocation.config_path()))) {
         return;
     }
     // Asked for by shell completion at each Tab: reading must not touch the project, so

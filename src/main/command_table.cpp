@@ -6,6 +6,7 @@
 #include "build/runner.hpp"
 #include "config/loader.hpp"
 #include "core/error.hpp"
+#include "core/files/file.hpp"
 #include "main/commands.hpp"
 #include "main/completion_script.hpp"
 #include "main/dry_run.hpp"
@@ -370,7 +371,7 @@ Config Invocation::load_config_for_dry_run() const
 Config load_command_config(const std::string& config_path, LocalFileUpkeep upkeep)
 {
     return with_context(fmt::format("Failed to load config from {}", config_path),
-                        [&] { return load_config(config_path, upkeep); });
+                        [&] { return load_config(path_from_utf8(config_path), upkeep); });
 }
 
 const Command& program_command()

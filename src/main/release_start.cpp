@@ -2,6 +2,7 @@
 #include "main/release_start.hpp"
 
 #include "config/loader.hpp"
+#include "core/files/file.hpp"
 #include "main/connection_checks.hpp"
 #include "main/dry_run.hpp"
 
@@ -25,7 +26,7 @@ void check_before_release(const Invocation& invocation, const OptionValues& opti
     }
     check_destinations(config, run_destinations(config, request));
     if (!request.dry_run) {
-        keep_local_config_ignored(invocation.config_path());
+        keep_local_config_ignored(path_from_utf8(invocation.config_path()));
     }
 }
 

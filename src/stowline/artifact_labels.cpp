@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/files/file.hpp"
 #include "core/text/label_rules.hpp"
 #include "core/text/text.hpp"
 
@@ -43,7 +44,7 @@ constexpr LabelRule kPlatformRules[] = {
 
 std::string server_architecture(std::string_view local_path)
 {
-    const std::string file_name = std::filesystem::path(local_path).filename().string();
+    const std::string file_name = path_from_utf8(local_path).filename().string();
     return label_of(kArchitectureRules, file_name.empty() ? local_path : file_name, "universal");
 }
 

@@ -50,7 +50,8 @@ json described_body(const ArtifactUpload& artifact, const Version& version)
 std::optional<std::filesystem::file_time_type> modified_time(const std::string& path)
 {
     std::error_code error;
-    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    const std::filesystem::file_time_type time =
+        std::filesystem::last_write_time(path_from_utf8(path), error);
     return error ? std::nullopt : std::optional(time);
 }
 
@@ -64,7 +65,7 @@ OpenedFile open_artifact(const std::string& local_path)
 {
     OpenedFile file;
     file.modified = modified_time(local_path);
-    file.fd = open_without_blocking(local_path);
+    file.fd = open_without_blocking(path_from_utf8(local_path));
     if (!file.fd) {
         throw Error(fmt::format("Failed to open file: {}", local_path), system_error_text(errno));
     }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "core/files/file.hpp"
 
 namespace trovela {
 
@@ -27,8 +28,9 @@ struct NameGroup {
 std::filesystem::path identity_of(const std::string& local_path)
 {
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(local_path, error);
-    return error ? std::filesystem::path(local_path) : canonical;
+    const std::filesystem::path path = path_from_utf8(local_path);
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical;
 }
 
 // "a and b", "a, b and c".

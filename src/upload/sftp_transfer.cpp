@@ -208,7 +208,7 @@ UploadResult send_file(SftpConnection& connection, const UploadMapping& mapping,
     result.remote_path = sftp_remote_path(settings.remote_dir, mapping.remote_name);
     result.architecture = sftp_result_architecture(mapping.local_path);
 
-    const Fd local = open_without_blocking(mapping.local_path);
+    const Fd local = open_without_blocking(path_from_utf8(mapping.local_path));
     if (!local) {
         return failed(std::move(result),
                       fmt::format("File not found: {}", system_error_text(errno)));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/files/file.hpp"
 #include "upload/remote_name_collisions.hpp"
 #include "upload/sftp_connection.hpp"
 #include "upload/sftp_leftovers.hpp"
@@ -18,7 +19,7 @@ namespace {
 bool is_large(const std::string& local_path, const SftpLimits& limits)
 {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(local_path, error);
+    const std::uintmax_t size = std::filesystem::file_size(path_from_utf8(local_path), error);
     return !error && limits.split_from && size >= *limits.split_from;
 }
 

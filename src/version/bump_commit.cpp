@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/files/file.hpp"
 #include "core/git/git.hpp"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ std::string path_in_work_tree(git_repository* repository, const fs::path& file)
     }
     std::error_code error;
     const fs::path absolute = fs::weakly_canonical(fs::absolute(file, error), error);
-    const fs::path top = fs::weakly_canonical(fs::path(work_tree), error);
+    const fs::path top = fs::weakly_canonical(path_from_utf8(work_tree), error);
     if (error) {
         return file.generic_string();
     }

@@ -45,8 +45,7 @@ namespace {
 // Two names of one file ("./VERSION" and "VERSION") compare equal.
 bool same_file_name(const std::string& a, const std::string& b)
 {
-    return std::filesystem::path(a).lexically_normal() ==
-           std::filesystem::path(b).lexically_normal();
+    return path_from_utf8(a).lexically_normal() == path_from_utf8(b).lexically_normal();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool stays_inside_folder(std::string_view name)
     if (name.empty() || name.find('\0') != std::string_view::npos) {
         return false;
     }
-    const fs::path path(name);
+    const fs::path path = path_from_utf8(name);
     if (path.has_root_path()) {
         return false;
     }
@@ -36,7 +36,7 @@ bool stays_inside_folder(std::string_view name)
 
 fs::path locate(std::string_view name, const TypeFolders& folders)
 {
-    const std::string file_name = std::string(name) + ".json";
+    const fs::path file_name = path_from_utf8(std::string(name) + ".json");
     if (stays_inside_folder(name)) {
         if (folders.user && path_exists(*folders.user / file_name)) {
             return *folders.user / file_name;
@@ -132,13 +132,13 @@ ProjectType load_with_parents(std::string_view name, const TypeFolders& folders,
 std::optional<fs::path> user_types_dir()
 {
     if (const auto appdata = env_value("APPDATA")) {
-        return fs::path(*appdata) / "trovela" / "types";
+        return path_from_utf8(*appdata) / "trovela" / "types";
     }
     if (const auto config_home = env_value("XDG_CONFIG_HOME")) {
-        return fs::path(*config_home) / "trovela" / "types";
+        return path_from_utf8(*config_home) / "trovela" / "types";
     }
     if (const auto home = env_value("HOME")) {
-        return fs::path(*home) / ".config" / "trovela" / "types";
+        return path_from_utf8(*home) / ".config" / "trovela" / "types";
     }
     return std::nullopt;
 }

@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 
 namespace trovela {
 
+std::filesystem::path path_from_utf8(std::string_view text)
+{
+    // char8_t marks the text as UTF-8 for the conversion to the system's own encoding.
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string read_descriptor(int fd, std::size_t max_bytes, std::string_view what,
                             std::string_view kind)
 {

@@ -12,6 +12,11 @@
 
 namespace trovela {
 
+// The path named by the UTF-8 text `text`. Every name the program holds as text (arguments,
+// settings, names found on disk) is UTF-8; std::filesystem::path's own conversion from
+// `char` reads the C library's narrow encoding instead, which on Windows is not UTF-8.
+std::filesystem::path path_from_utf8(std::string_view text);
+
 // Opens `path` for reading without waiting: a FIFO without a writer, or a device, cannot
 // make the open block. Returns an invalid Fd, errno set, when the open fails. Check the
 // descriptor with `check_regular_file` before reading from it.

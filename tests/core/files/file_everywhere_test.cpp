@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/files/fd.hpp"
@@ -22,6 +23,24 @@ using testing::TempDir;
 size_t entries_in(const fs::path& folder)
 {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+TEST(FileEverywhere, UnicodeNamesGivenAsTextReachTheDiskUnchanged)
+{
+    // The name the file system shows is the text given, whatever the platform's narrow
+    // encoding: UTF-16 on Windows comes from the UTF-8 text.
+    const TempDir dir;
+    const std::string folder = (dir.path() / "Café ü").string();
+    fs::create_directories(path_from_utf8(folder));
+    write_file_atomic(path_from_utf8(folder + "/été-½.txt"), "x");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_from_utf8(folder))) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"été-½.txt"});
+    EXPECT_EQ(read_text_file(path_from_utf8(folder + "/été-½.txt"), 10), "x");
+    EXPECT_EQ(path_from_utf8("a/été.zip").filename().string(), "été.zip");
 }
 
 TEST(FileEverywhere, ReplacesAndCreatesFilesLeavingNoTemporaryFile)
