@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "config/loader.hpp"
+#include "core/process/platform.hpp"
 #include "interactive/wizard_config.hpp"
 #include "support/temp_dir.hpp"
 
@@ -176,10 +177,11 @@ TEST(WizardFlavor, QuotesAFlavorNameThatTheShellWouldReadAsMore)
               "flutter build apk --flavor qa_2.x-b --split-per-abi --release");
 
     const FlavorConfig odd = wizard_flavor("x;rm -rf ~'s", "flutter", OutputKind::app_bundle);
-    EXPECT_EQ(odd.build_commands,
-              (std::vector<std::string>{"flutter clean", "flutter pub get",
-                                        "flutter build appbundle --flavor 'x;rm -rf ~'\\''s' "
-                                        "--release"}));
+    const std::string quoted =
+        kHostPlatform == Platform::windows ? "\"x;rm -rf ~'s\"" : "'x;rm -rf ~'\\''s'";
+    EXPECT_EQ(odd.build_commands, (std::vector<std::string>{"flutter clean", "flutter pub get",
+                                                            "flutter build appbundle --flavor " +
+                                                                quoted + " --release"}));
     EXPECT_EQ(odd.output_paths,
               std::vector<std::string>{"./build/app/outputs/bundle/x;rm -rf ~'sRelease/"
                                        "app-x;rm -rf ~'s-release.aab"});

@@ -3,8 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -84,18 +82,13 @@ std::string keyscan_command(std::string_view host, std::uint16_t port,
         const std::string folder = known_hosts_path.parent_path().string();
         const std::string make_folder =
             folder_exists ? "" : fmt::format("mkdir \"{}\" && ", folder);
-        const bool plain = std::all_of(host.begin(), host.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
-                   c == '_' || c == ':';
-        });
-        const std::string host_word = plain ? std::string(host) : fmt::format("\"{}\"", host);
-        return fmt::format("{}ssh-keyscan {}{} >> \"{}\"", make_folder, port_option, host_word,
-                           known_hosts_path.string());
+        return fmt::format("{}ssh-keyscan {}{} >> \"{}\"", make_folder, port_option,
+                           shell_word(host, platform), known_hosts_path.string());
     }
     // The shell could not open the file for appending in a folder that does not exist.
     const std::string make_folder = folder_exists ? "" : "mkdir -p -m 700 ~/.ssh && ";
     return fmt::format("{}ssh-keyscan {}{} >> ~/.ssh/known_hosts", make_folder, port_option,
-                       shell_word(host));
+                       shell_word(host, platform));
 }
 
 KnownHostsFile read_known_hosts(const std::filesystem::path& path)

@@ -168,13 +168,16 @@ std::string_view trim_spaces_and_tabs(std::string_view text)
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-std::string shell_word(std::string_view text)
+std::string shell_word(std::string_view text, Platform platform)
 {
     const bool plain = !text.empty() && text.find_first_not_of(
                                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                             "0123456789.-_:") == std::string_view::npos;
     if (plain) {
         return std::string(text);
+    }
+    if (platform == Platform::windows) {
+        return "\"" + replace_all(text, "\"", "\\\"") + "\"";
     }
     return "'" + replace_all(text, "'", "'\\''") + "'";
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/process/platform.hpp"
+
 namespace trovela {
 
 // Splits at "\n"; a "\r" ending a piece is dropped (so CRLF text splits like LF text), and
@@ -33,9 +35,10 @@ std::string_view without_trailing_slashes(std::string_view text);
 // Removes spaces and tabs (HTTP's optional white space) from both ends.
 std::string_view trim_spaces_and_tabs(std::string_view text);
 
-// `text` as one POSIX shell word: as it is when it holds only characters no shell treats
-// specially, else in single quotes.
-std::string shell_word(std::string_view text);
+// `text` as one word of a command line to copy into the platform's shell: as it is when it
+// holds only characters no shell treats specially; else in single quotes for a POSIX shell,
+// in double quotes (a quote inside as \") for Windows' cmd, where they also keep & | < >.
+std::string shell_word(std::string_view text, Platform platform = kHostPlatform);
 
 // A byte count as limits are shown: "4 MiB", "64 KiB", "100 bytes".
 std::string size_limit_text(std::size_t bytes);

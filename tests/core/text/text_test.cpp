@@ -26,6 +26,25 @@ TEST(Trim, RemovesUnicodeWhiteSpace)
     EXPECT_EQ(trim_end("  a "), "  a");
 }
 
+TEST(ShellWord, QuotesForThePlatformsShellOnlyWhatNeedsIt)
+{
+    const struct {
+        const char* text;
+        const char* posix;
+        const char* windows;
+    } cases[] = {
+        {"qa_2.x-b:1", "qa_2.x-b:1", "qa_2.x-b:1"},
+        {"Café ü", "'Café ü'", "\"Café ü\""},
+        {"x&calc|y", "'x&calc|y'", "\"x&calc|y\""},
+        {"it's \"odd\"", "'it'\\''s \"odd\"'", "\"it's \\\"odd\\\"\""},
+        {"", "''", "\"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell_word(c.text, Platform::posix), c.posix) << c.text;
+        EXPECT_EQ(shell_word(c.text, Platform::windows), c.windows) << c.text;
+    }
+}
+
 TEST(TextHelpers, BomAndReplaceAll)
 {
     EXPECT_EQ(strip_bom("\xEF\xBB\xBFname: x"), "name: x");
