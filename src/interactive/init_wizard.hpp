@@ -2,6 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include "core/files/file.hpp"
 
 namespace trovela {
 
@@ -11,5 +14,10 @@ namespace trovela {
 // Throws the prompts' errors ("not a terminal" among them) before anything is written, and
 // Error "Failed to write config to {}" when the file cannot be written.
 void run_init_wizard(const std::filesystem::path& config_path);
+// The same for a path held as UTF-8 text (core/files/file.hpp says why).
+inline void run_init_wizard(const std::string& config_path)
+{
+    run_init_wizard(path_from_utf8(config_path));
+}
 
 }  // namespace trovela

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/file.hpp"
 #include "version/version.hpp"
 
 namespace trovela {
@@ -69,6 +70,17 @@ void write_text_or_fail(const std::filesystem::path& path, std::string_view text
 // Reads a UTF-8 file; a failure becomes Error(`failure_message`, reason).
 std::string read_text_or_fail(const std::filesystem::path& path,
                               const std::string& failure_message);
+
+// The same for paths held as UTF-8 text (core/files/file.hpp says why).
+inline void write_text_or_fail(const std::string& path, std::string_view text,
+                               const std::string& failure_message)
+{
+    write_text_or_fail(path_from_utf8(path), text, failure_message);
+}
+inline std::string read_text_or_fail(const std::string& path, const std::string& failure_message)
+{
+    return read_text_or_fail(path_from_utf8(path), failure_message);
+}
 
 // `text`, found in the file `path`, parsed as a version; a failure names the file:
 // Error("Invalid version in PATH", the parser's message).

@@ -58,6 +58,10 @@ Version read_builtin_version(std::string_view type_name);
 // The first line where `pattern` matches with its group "version" taking part, else one
 // match over the whole text; the group's text is parsed as a version.
 FoundVersion read_version_with_pattern(const std::filesystem::path& path, std::string_view pattern);
+inline FoundVersion read_version_with_pattern(const std::string& path, std::string_view pattern)
+{
+    return read_version_with_pattern(path_from_utf8(path), pattern);
+}
 
 // The primary entry of a definition; throws "No primary version file defined" or
 // "No path in primary version file".

@@ -70,13 +70,16 @@ TEST_F(DefinitionFiles, ReadsWithAPattern)
     for (const Case& c : cases) {
         m_dir.write("v.txt", c.content);
         std::string outcome;
-        const std::string failure = testing::failure_text(
-            [&] { outcome = version_text(read_version_with_pattern("v.txt", c.pattern).version); });
+        const std::string failure = testing::failure_text([&] {
+            outcome =
+                version_text(read_version_with_pattern(std::string("v.txt"), c.pattern).version);
+        });
         EXPECT_EQ(failure.empty() ? outcome : failure, c.expected) << c.content;
     }
     m_dir.write("bad.txt", "\xC0");
-    EXPECT_EQ(testing::failure_text([] { (void)read_version_with_pattern("bad.txt", "x"); }),
-              "Failed to read file: bad.txt | stream did not contain valid UTF-8");
+    EXPECT_EQ(
+        testing::failure_text([] { (void)read_version_with_pattern(std::string("bad.txt"), "x"); }),
+        "Failed to read file: bad.txt | stream did not contain valid UTF-8");
 }
 
 TEST_F(DefinitionFiles, RewritesThePrimaryFileByItsTemplate)

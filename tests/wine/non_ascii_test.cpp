@@ -26,7 +26,7 @@ TEST(WineNonAscii, FoldersFilesAndSettingsKeepTheirNames)
     testing::StowlineStandIn server;
     const std::string folder = "Café ü";
     project.write(folder + "/pubspec.yaml", "name: meteo\nversion: 4.5.6+1\n");
-    project.write(folder + "/package.json", "{\n  \"version\": \"0.1.0\"\n}\n");
+    project.write(folder + "/versión.json", "{\n  \"version\": \"0.1.0\"\n}\n");
     project.write(folder + "/nœud.yaml", "project:\n  name: Météo\n  type: nœud\nflavors: {}\n");
     project.write(
         folder + "/réglages.yaml",
@@ -43,11 +43,25 @@ TEST(WineNonAscii, FoldersFilesAndSettingsKeepTheirNames)
     const fs::path definition = types / "nœud.json";
     std::ofstream(definition, std::ios::binary)
         << R"({"name": "nœud", "display_name": "Node", "version_files": {"primary":
-              {"path": "package.json", "read_pattern": "\"version\": \"(?<version>[^\"]+)\"",
+              {"path": "versión.json", "read_pattern": "\"version\": \"(?<version>[^\"]+)\"",
                "write_template": "\"version\": \"{version}\""}}})";
 
     const RunResult version = project.run({"-C", folder, "-c", "nœud.yaml", "version"});
     EXPECT_EQ(version.out, "0.1.0\n") << version.err;
+    const RunResult bumped = project.run({"-C", folder, "-c", "nœud.yaml", "bump", "-t", "patch"});
+    EXPECT_EQ(bumped.status, 0) << bumped.err;
+    EXPECT_EQ(project.read(folder + "/versión.json"), "{\n  \"version\": \"0.1.1\"\n}\n");
+
+    // An installer script beside a Cargo project.
+    project.write(folder + "/Cargo.toml", "[package]\nname = \"meteo\"\nversion = \"2.0.0\"\n");
+    project.write(folder + "/installer/café.iss", "#define MyAppVersion \"2.0.0\"\r\n");
+    project.write(folder + "/cargo.yaml",
+                  "project:\n  name: Météo\n  type: cargo+iss\nflavors: {}\n");
+    const RunResult cargo = project.run({"-C", folder, "-c", "cargo.yaml", "bump", "-t", "minor"});
+    EXPECT_EQ(cargo.out,
+              "→ Bumping version...\n  ✓ Updated: .\\installer\\café.iss\n  ✓ 2.0.0 → 2.1.0\n")
+        << cargo.err;
+    EXPECT_EQ(project.read(folder + "/installer/café.iss"), "#define MyAppVersion \"2.1.0\"\r\n");
     const RunResult release = project.run(
         {"-C", folder, "-c", "réglages.yaml", "-v", "run", "-f", "prod", "--no-notify"});
     fs::remove(definition);

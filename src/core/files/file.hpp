@@ -81,6 +81,11 @@ class StagedFile {
 public:
     StagedFile(const std::filesystem::path& path, std::string_view content,
                std::optional<unsigned> new_file_mode = std::nullopt);
+    StagedFile(const std::string& path, std::string_view content,
+               std::optional<unsigned> new_file_mode = std::nullopt)
+        : StagedFile(path_from_utf8(path), content, new_file_mode)
+    {
+    }
     StagedFile(StagedFile&& other) noexcept;
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -117,5 +122,37 @@ bool path_entry_exists(const std::filesystem::path& path);
 
 // True when `path` leads to something, symbolic links followed (a dangling link does not).
 bool path_exists(const std::filesystem::path& path);
+
+// The same for a path held as UTF-8 text: settings, arguments and names found on disk are,
+// and std::filesystem::path's own conversion from such text would be wrong on Windows.
+inline Fd open_without_blocking(const std::string& path)
+{
+    return open_without_blocking(path_from_utf8(path));
+}
+inline std::string read_file(const std::string& path, std::size_t max_bytes)
+{
+    return read_file(path_from_utf8(path), max_bytes);
+}
+inline std::string read_text_file(const std::string& path, std::size_t max_bytes)
+{
+    return read_text_file(path_from_utf8(path), max_bytes);
+}
+inline void write_file_atomic(const std::string& path, std::string_view content,
+                              std::optional<unsigned> new_file_mode = std::nullopt)
+{
+    write_file_atomic(path_from_utf8(path), content, new_file_mode);
+}
+inline std::optional<std::string> unreadable_file_reason(const std::string& path)
+{
+    return unreadable_file_reason(path_from_utf8(path));
+}
+inline bool path_entry_exists(const std::string& path)
+{
+    return path_entry_exists(path_from_utf8(path));
+}
+inline bool path_exists(const std::string& path)
+{
+    return path_exists(path_from_utf8(path));
+}
 
 }  // namespace trovela

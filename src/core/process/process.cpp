@@ -25,7 +25,14 @@ void append_quoted(std::string& line, std::string_view argument)
         line.append(argument);
         return;
     }
-    line.push_back('"');
+    line.append(windows_quoted(argument));
+}
+
+}  // namespace
+
+std::string windows_quoted(std::string_view argument)
+{
+    std::string quoted = "\"";
     std::size_t backslashes = 0;
     for (const char c : argument) {
         if (c == '\\') {
@@ -33,15 +40,14 @@ void append_quoted(std::string& line, std::string_view argument)
             continue;
         }
         // Backslashes are literal unless a double quote follows them.
-        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
         backslashes = 0;
-        line.push_back(c);
+        quoted.push_back(c);
     }
-    line.append(backslashes * 2, '\\');
-    line.push_back('"');
+    quoted.append(backslashes * 2, '\\');
+    quoted.push_back('"');
+    return quoted;
 }
-
-}  // namespace
 
 std::string windows_command_line(const ShellCommand& command)
 {

@@ -38,6 +38,9 @@ ShellCommand shell_command_for(std::string_view line, Platform platform = kHostP
 // closing quote) doubled; any other argument is taken as it is.
 std::string windows_command_line(const ShellCommand& command);
 
+// `argument` in double quotes, as the C runtime's parser gives it back unchanged.
+std::string windows_quoted(std::string_view argument);
+
 // Name/value pairs added to (or replacing entries of) the inherited environment.
 using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
 

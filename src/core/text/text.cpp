@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/process/process.hpp"
+
 namespace trovela {
 
 namespace {
@@ -177,7 +179,22 @@ std::string shell_word(std::string_view text, Platform platform)
         return std::string(text);
     }
     if (platform == Platform::windows) {
-        return "\"" + replace_all(text, "\"", "\\\"") + "\"";
+        // Between double quotes cmd takes & | < > ( ) as they are, and the program's C runtime
+        // gives the word back. A quote inside would make cmd leave and enter quoting, and
+        // cmd expands %NAME% even between quotes: then each character special to cmd gets
+        // a caret, which cmd removes, and no quoting of cmd's own is left.
+        const std::string quoted = windows_quoted(text);
+        if (text.find_first_of("\"%") == std::string_view::npos) {
+            return quoted;
+        }
+        std::string escaped;
+        for (const char c : quoted) {
+            if (std::string_view("()%!^\"<>&|").find(c) != std::string_view::npos) {
+                escaped.push_back('^');
+            }
+            escaped.push_back(c);
+        }
+        return escaped;
     }
     return "'" + replace_all(text, "'", "'\\''") + "'";
 }

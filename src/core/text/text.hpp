@@ -36,8 +36,9 @@ std::string_view without_trailing_slashes(std::string_view text);
 std::string_view trim_spaces_and_tabs(std::string_view text);
 
 // `text` as one word of a command line to copy into the platform's shell: as it is when it
-// holds only characters no shell treats specially; else in single quotes for a POSIX shell,
-// in double quotes (a quote inside as \") for Windows' cmd, where they also keep & | < >.
+// holds only characters no shell treats specially; else in single quotes for a POSIX shell;
+// for Windows' cmd in double quotes as the C runtime reads them, each character special to
+// cmd escaped with a caret when the word holds a quote or a percent sign.
 std::string shell_word(std::string_view text, Platform platform = kHostPlatform);
 
 // A byte count as limits are shown: "4 MiB", "64 KiB", "100 bytes".

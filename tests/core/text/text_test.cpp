@@ -36,7 +36,10 @@ TEST(ShellWord, QuotesForThePlatformsShellOnlyWhatNeedsIt)
         {"qa_2.x-b:1", "qa_2.x-b:1", "qa_2.x-b:1"},
         {"Café ü", "'Café ü'", "\"Café ü\""},
         {"x&calc|y", "'x&calc|y'", "\"x&calc|y\""},
-        {"it's \"odd\"", "'it'\\''s \"odd\"'", "\"it's \\\"odd\\\"\""},
+        {"it's \"odd\"", "'it'\\''s \"odd\"'", "^\"it's \\^\"odd\\^\"^\""},
+        {"a\"&calc&\"b", "'a\"&calc&\"b'", "^\"a\\^\"^&calc^&\\^\"b^\""},
+        {".\\app\\", "'.\\app\\'", "\".\\app\\\\\""},
+        {"50% of %PATH%", "'50% of %PATH%'", "^\"50^% of ^%PATH^%^\""},
         {"", "''", "\"\""},
     };
     for (const auto& c : cases) {
