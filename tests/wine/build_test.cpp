@@ -56,6 +56,16 @@ TEST_F(WineBuild, RunsEachLineThroughCmdWithTheFlavorsVariables)
     EXPECT_EQ(project.read("out/greeting.txt"), "hello world\r\n");
 }
 
+// Quotes in a line reach cmd as written, as a program or folder under a name with spaces
+// needs them.
+TEST_F(WineBuild, QuotesInALineReachCmdAsWritten)
+{
+    flavor("      - 'mkdir \"out dir\" & echo \"a b\"> \"out dir\\said.txt\"'\n");
+    const RunResult result = project.run({"build", "-f", "prod"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(project.read("out dir/said.txt"), "\"a b\"\r\n");
+}
+
 TEST_F(WineBuild, AFailingLineShowsItsOutputAndStopsTheBuild)
 {
     flavor("      - 'echo checking & echo broken 1>&2 & exit /b 3'\n      - 'echo never'\n");

@@ -51,6 +51,12 @@ std::string windows_quoted(std::string_view argument)
 
 std::string windows_command_line(const ShellCommand& command)
 {
+    // cmd reads the rest of its command line itself, not by the C runtime's rules: quotes
+    // escaped for those would reach the command as \". With /S it drops only the outer pair
+    // of quotes and runs the line between them exactly as written.
+    if (command.program == "cmd" && command.arguments.size() == 2 && command.arguments[0] == "/C") {
+        return "cmd /S /C \"" + command.arguments[1] + "\"";
+    }
     std::string line;
     append_quoted(line, command.program);
     for (const std::string& argument : command.arguments) {

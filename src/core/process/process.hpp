@@ -35,7 +35,9 @@ ShellCommand shell_command_for(std::string_view line, Platform platform = kHostP
 // as the C runtime parses a command line back into arguments. An argument that is empty or
 // holds a space, a tab, a line break or a double quote is enclosed in double quotes, with
 // every double quote escaped by a backslash and the backslashes before it (or before the
-// closing quote) doubled; any other argument is taken as it is.
+// closing quote) doubled; any other argument is taken as it is. `cmd /C LINE` is the
+// exception: cmd does not parse by those rules, so it gets `cmd /S /C "LINE"`, the line
+// exactly as written.
 std::string windows_command_line(const ShellCommand& command);
 
 // `argument` in double quotes, as the C runtime's parser gives it back unchanged.
