@@ -63,7 +63,8 @@ void definition_entry(std::string_view pattern, std::string_view write_template,
     const VersionFile entry{.path = "version.txt",
                             .read_pattern = std::string(pattern),
                             .write_template = std::string(write_template)};
-    const FoundVersion found = read_version_with_pattern("version.txt", entry.read_pattern);
+    const FoundVersion found =
+        read_version_with_pattern(std::string("version.txt"), entry.read_pattern);
     write_primary_version(entry, found, apply_bump(found.version, BumpType::Minor, false));
 }
 
