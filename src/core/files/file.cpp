@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/text/text.hpp"
@@ -18,6 +19,11 @@ std::filesystem::path path_from_utf8(std::string_view text)
 {
     // char8_t marks the text as UTF-8 for the conversion to the system's own encoding.
     return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temp_path(std::exchange(other.m_temp_path, {}))
+{
 }
 
 std::string read_descriptor(int fd, std::size_t max_bytes, std::string_view what,

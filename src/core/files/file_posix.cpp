@@ -172,11 +172,6 @@ StagedFile::StagedFile(const fs::path& path, std::string_view content,
     m_temp_path = std::move(temp_path);
 }
 
-StagedFile::StagedFile(StagedFile&& other) noexcept
-    : m_target(std::move(other.m_target)), m_temp_path(std::exchange(other.m_temp_path, {}))
-{
-}
-
 StagedFile::~StagedFile()
 {
     if (!m_temp_path.empty()) {
