@@ -19,12 +19,30 @@ pkg_check_modules(LIBSSH2 REQUIRED IMPORTED_TARGET libssh2>=1.10)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl>=7.74)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8>=10.40)
 
+# The local libraries, and the network and git ones (with OpenSSL, whose SHA-256 only the
+# uploads use), which the program that runs the local commands does not load.
 add_library(trovela_deps INTERFACE)
 add_library(trovela::deps ALIAS trovela_deps)
 target_link_libraries(trovela_deps INTERFACE
-  fmt::fmt yaml-cpp nlohmann_json::nlohmann_json CLI11::CLI11 OpenSSL::Crypto
-  PkgConfig::LIBGIT2 PkgConfig::LIBSSH2 PkgConfig::LIBCURL PkgConfig::PCRE2 Iconv::Iconv
+  fmt::fmt yaml-cpp nlohmann_json::nlohmann_json CLI11::CLI11 PkgConfig::PCRE2 Iconv::Iconv
   tomlplusplus::tomlplusplus Threads::Threads)
+set(_trovela_network_libraries
+    OpenSSL::Crypto PkgConfig::LIBGIT2 PkgConfig::LIBSSH2 PkgConfig::LIBCURL)
+add_library(trovela_network_deps INTERFACE)
+add_library(trovela::network_deps ALIAS trovela_network_deps)
+target_link_libraries(trovela_network_deps INTERFACE ${_trovela_network_libraries})
+
+# Headers and flags of the network libraries without linking them.
+function(trovela_compile_against_network_deps target)
+  foreach(library IN LISTS _trovela_network_libraries)
+    target_include_directories(${target} SYSTEM PRIVATE
+      $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+      $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE
+      $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endfunction()
 
 # The loopback HTTP servers of the tests. Debian's package is a compiled library whose header
 # must see the same feature macros it was built with; pkg-config supplies them.

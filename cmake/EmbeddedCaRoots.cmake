@@ -16,4 +16,4 @@ add_custom_command(
   DEPENDS ${TROVELA_CA_BUNDLE} ${CMAKE_CURRENT_LIST_DIR}/GenerateCaRoots.cmake
   COMMENT "Embedding the root certificates of ${TROVELA_CA_BUNDLE}"
   VERBATIM)
-target_sources(trovela_lib PRIVATE ${TROVELA_CA_ROOTS_SOURCE})
+target_sources(trovela_code PRIVATE ${TROVELA_CA_ROOTS_SOURCE})

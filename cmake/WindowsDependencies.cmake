@@ -47,6 +47,11 @@ target_compile_definitions(trovela_tomlplusplus INTERFACE TOML_HEADER_ONLY=1)
 
 add_library(trovela_deps INTERFACE)
 add_library(trovela::deps ALIAS trovela_deps)
+# The Windows program is one executable: every library is a local one.
+add_library(trovela_network_deps INTERFACE)
+add_library(trovela::network_deps ALIAS trovela_network_deps)
+function(trovela_compile_against_network_deps target)
+endfunction()
 target_link_libraries(trovela_deps INTERFACE
   fmt::fmt yaml-cpp nlohmann_json::nlohmann_json CLI11::CLI11 trovela_libgit2
   libssh2::libssh2 CURL::libcurl trovela_pcre2 trovela_tomlplusplus Threads::Threads bcrypt

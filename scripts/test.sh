@@ -55,6 +55,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 $SUDO dpkg -i "$package"
 /usr/bin/trovela --version
+# A command that the installed trovela hands over to trovela-full, beside it: the whole
+# program answers (the folder has no configuration).
+empty=$(mktemp -d)
+/usr/bin/trovela -C "$empty" upload -f none 2>&1 | grep -q "Failed to load config"
+rmdir "$empty"
 /usr/bin/trovela schema | cmp - /usr/share/trovela/trovela.schema.json
 for installed in /usr/share/trovela/trovela.schema.json /usr/share/man/man1/trovela.1 \
     /usr/share/bash-completion/completions/trovela /usr/share/zsh/vendor-completions/_trovela \

@@ -11,6 +11,7 @@
 #include "main/cli.hpp"
 #include "main/commands.hpp"
 #include "main/error_hints.hpp"
+#include "main/network_commands.hpp"
 #include "main/release_start.hpp"
 
 namespace trovela {

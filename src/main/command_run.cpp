@@ -1,6 +1,7 @@
 // `trovela run -f FLAVOR` and the flavor shortcut: a whole release in one go.
 #include "core/text/text.hpp"
 #include "main/commands.hpp"
+#include "main/network_commands.hpp"
 #include "main/release_start.hpp"
 #include "main/run_pipeline.hpp"
 

@@ -10,7 +10,7 @@
 #include "main/commands.hpp"
 #include "main/completion_script.hpp"
 #include "main/dry_run.hpp"
-#include "stowline/version_sync.hpp"
+#include "main/network_commands.hpp"
 #include "version/bump.hpp"
 
 namespace trovela {
@@ -65,6 +65,8 @@ const Command kProgram = {
     run_program_command,
 };
 
+// The run_*_handler and run_*_command handlers of network_commands.hpp reach a server or a
+// repository; the program for the local commands hands them over to the whole program.
 const Command kCommands[] = {
     {
         "bump",
@@ -78,12 +80,17 @@ const Command kCommands[] = {
                  "Show the new version and the files it would rewrite; change nothing"),
         },
         [](const Invocation& in) {
-            if (in.starts_dry_run()) {
-                (void)preview_bump(in.options.text("type"), in.load_config_for_dry_run(),
-                                   in.options.flag("commit"));
+            if (in.options.flag("commit")) {
+                run_bump_with_commit_handler(in);
                 return;
             }
-            run_bump(in.options.text("type"), in.load_config(), in.options.flag("commit"));
+            const std::string type = in.options.text("type");
+            if (in.starts_dry_run()) {
+                (void)preview_version_files_bump(type, in.load_config_for_dry_run(),
+                                                 default_type_folders());
+                return;
+            }
+            (void)bump_version_files(type, in.load_config(), default_type_folders());
         },
     },
     {
@@ -116,17 +123,7 @@ const Command kCommands[] = {
             value("--results-file", "FILE", kResultsFileHelp).completing(Completes::file),
             flag("--dry-run", "Show each file and where it would go; send nothing"),
         },
-        [](const Invocation& in) {
-            const UploadCommand upload{
-                in.options.text("flavor"), in.options.optional_text("channel"),
-                in.options.optional_text("changelog"), in.options.flag("sftp"),
-                in.options.optional_text("results-file")};
-            if (in.starts_dry_run()) {
-                preview_upload_command(in.load_config_for_dry_run(), upload, in.verbose());
-                return;
-            }
-            run_upload_command(in.load_config(), upload, in.verbose());
-        },
+        run_upload_handler,
     },
     {
         "notify",
@@ -140,15 +137,7 @@ const Command kCommands[] = {
                   "text, - to read it from standard input, or @FILE to read it from a file"),
             flag("--dry-run", "Print each message as it would be posted; post nothing"),
         },
-        [](const Invocation& in) {
-            const NotifyCommand notify{in.options.text("flavor"),
-                                       in.options.optional_text("results")};
-            if (in.starts_dry_run()) {
-                preview_notify_command(in.load_config_for_dry_run(), notify);
-                return;
-            }
-            run_notify_command(in.load_config(), notify);
-        },
+        run_notify_handler,
     },
     {
         "run",
@@ -204,7 +193,11 @@ const Command kCommands[] = {
         {flag("--connect",
               "Also log in to each upload destination and webhook, writing nothing there")},
         [](const Invocation& in) {
-            run_validate_command(in.load_config(), in.options.flag("connect"));
+            if (in.options.flag("connect")) {
+                run_validate_with_connect_handler(in);
+                return;
+            }
+            run_validate_command(in.load_config());
         },
     },
     {
@@ -220,12 +213,7 @@ const Command kCommands[] = {
                 .excluding("--bump"),
             flag("--dry-run", "Ask the server, show the version it would set; write nothing"),
         },
-        [](const Invocation& in) {
-            const bool dry_run = in.starts_dry_run();
-            const Config config = dry_run ? in.load_config_for_dry_run() : in.load_config();
-            sync_version(config, SyncRequest{in.options.optional_text("channel"),
-                                             !in.options.flag("no-bump"), in.verbose(), dry_run});
-        },
+        run_sync_handler,
     },
     {
         "init",

@@ -4,9 +4,7 @@
 
 #include "config/validate.hpp"
 #include "core/files/file.hpp"
-#include "core/terminal/console.hpp"
 #include "main/commands.hpp"
-#include "main/connection_checks.hpp"
 #include "version/project_type.hpp"
 
 namespace fs = std::filesystem;
@@ -65,13 +63,9 @@ ProjectTypeFacts project_type_facts(std::string_view type)
 
 }  // namespace
 
-void run_validate_command(const Config& config, bool connect)
+void run_validate_command(const Config& config)
 {
     validate_config(config, project_type_facts(config.project.type));
-    if (connect) {
-        console::out_line("");
-        check_destinations(config, configured_destinations(config));
-    }
 }
 
 }  // namespace trovela

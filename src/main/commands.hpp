@@ -44,8 +44,8 @@ void print_flavor_names(const Invocation& invocation);
 void print_completion_script(const std::string& shell);
 // `schema`: the JSON Schema of the main file, or of the local file with `local`.
 void print_config_schema(bool local);
-// With `connect`, logs in to every configured destination after the offline checks.
-void run_validate_command(const Config& config, bool connect = false);
+// The offline checks of the configuration (`validate`).
+void run_validate_command(const Config& config);
 // Started without arguments: the menu, or the wizard when there is no configuration.
 void run_menu_command(const std::string& config_path);
 
@@ -58,11 +58,7 @@ RunRequest pipeline_request(std::string flavor, const OptionValues& options, boo
 std::string resume_command_line(const Invocation& invocation, const std::string& flavor,
                                 bool shortcut);
 
-// The handlers of the table that do more than call one function.
-void run_run_command(const Invocation& invocation);
-// The init wizard; no configuration is loaded, so a broken file can be replaced.
+// The init wizard's handler; no configuration is loaded, so a broken file can be replaced.
 void run_init_command(const Invocation& invocation);
-// Without a subcommand: the flavor shortcut (`trovela FLAVOR`), else the menu.
-void run_program_command(const Invocation& invocation);
 
 }  // namespace trovela

@@ -110,11 +110,6 @@ void preview_resume(const Config& config, const RunRequest& request)
 
 }  // namespace
 
-void announce_dry_run()
-{
-    console::out_line("{} Dry run: nothing will be changed", console::info());
-}
-
 void preview_upload_command(const Config& config, const UploadCommand& command, bool verbose)
 {
     const UploadPlan plan = plan_upload(config, command.flavor, verbose);

@@ -14,16 +14,22 @@ namespace trovela {
 
 // Parses `bump_type_text` (before printing anything), plans the bump of the project of
 // `config.project.type` (plan_bump: nothing is written when reading or matching fails),
-// writes every planned file, prints the change, and, when `commit` is set and the
-// configuration has an enabled `git` section and the current folder lies in a repository,
-// commits every file it wrote.
+// writes every planned file and prints the change. Returns the plan.
+BumpPlan bump_version_files(std::string_view bump_type_text, const Config& config,
+                            const TypeFolders& folders);
+// What `bump_version_files` would do, printed in its style, with nothing written: the version
+// change and each file it would rewrite. Fails where it would fail before writing.
+BumpPlan preview_version_files_bump(std::string_view bump_type_text, const Config& config,
+                                    const TypeFolders& folders);
+
+// `bump_version_files`, then, when `commit` is set, the configuration has an enabled `git`
+// section and the current folder lies in a repository, a commit of every file it wrote.
 void run_bump(std::string_view bump_type_text, const Config& config, bool commit,
               const TypeFolders& folders);
 void run_bump(std::string_view bump_type_text, const Config& config, bool commit);
 
-// What `run_bump` would do, printed in its style, with nothing written or committed: each file
-// it would rewrite, the version change, and the commit message when it would commit. Fails
-// where `run_bump` would fail before writing. Returns the plan.
+// What `run_bump` would do, printed in its style, with nothing written or committed:
+// `preview_version_files_bump`, and the commit message when it would commit.
 BumpPlan preview_bump(std::string_view bump_type_text, const Config& config, bool commit,
                       const TypeFolders& folders);
 BumpPlan preview_bump(std::string_view bump_type_text, const Config& config, bool commit);

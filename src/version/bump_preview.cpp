@@ -5,8 +5,8 @@
 
 namespace trovela {
 
-BumpPlan preview_bump(std::string_view bump_type_text, const Config& config, bool commit,
-                      const TypeFolders& folders)
+BumpPlan preview_version_files_bump(std::string_view bump_type_text, const Config& config,
+                                    const TypeFolders& folders)
 {
     const BumpType bump_type = parse_bump_type(bump_type_text);
     console::out_line("{} Bumping version...", console::arrow());
@@ -18,18 +18,7 @@ BumpPlan preview_bump(std::string_view bump_type_text, const Config& config, boo
         console::out_line("  {} Would rewrite: {}", console::bullet(),
                           terminal_safe_line(edit.path));
     }
-    // Finding the repository only reads it. The commit records every file rewritten.
-    if (commit_repository(config, commit)) {
-        console::out_line(
-            "  {} Would commit: {}", console::bullet(),
-            console::dimmed(terminal_safe_line(bump_commit_message(config, plan.new_version))));
-    }
     return plan;
-}
-
-BumpPlan preview_bump(std::string_view bump_type_text, const Config& config, bool commit)
-{
-    return preview_bump(bump_type_text, config, commit, default_type_folders());
 }
 
 }  // namespace trovela

@@ -96,7 +96,7 @@ std::filesystem::path trovela_binary()
 
 RunResult run_trovela(const std::vector<std::string>& args, const RunOptions& options)
 {
-    return run_program(trovela_binary(), args, options);
+    return run_program(options.program.empty() ? trovela_binary() : options.program, args, options);
 }
 
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -27,6 +27,7 @@ struct RunResult {
 };
 
 struct RunOptions {
+    std::filesystem::path program;    // empty: the binary under test
     std::filesystem::path directory;  // empty: the test's current folder
     // Variables to set (value) or remove (nullopt) in the test's own environment.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;

@@ -51,8 +51,9 @@ Regex Regex::compile(std::string_view pattern)
     }
     std::shared_ptr<const Code> owner(
         code, [](const Code* c) { pcre2_code_free(const_cast<pcre2_code*>(c)); });
-    // Without JIT support the interpreter is used; both give the same results.
-    (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    // No JIT: the subjects are versions, file names and version files, whose matches cost
+    // less in the interpreter than compiling the machine code (a quarter of the start of
+    // `trovela version`).
     return Regex(std::string(pattern), std::move(owner));
 }
 
