@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -102,13 +103,14 @@ template <typename ReadChunk>
 void read_lines(ReadChunk read_chunk, OutputStream stream, ChildOutputQueue& queue)
 {
     std::string partial;  // the start of a line whose end has not arrived yet
-    std::vector<char> buffer(child_output::kReadBufferSize);
+    // Not zero-filled: two readers clearing 256 KiB each cost more than a short build's start.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(child_output::kReadBufferSize);
     while (true) {
-        const std::ptrdiff_t got = read_chunk(buffer.data(), buffer.size());
+        const std::ptrdiff_t got = read_chunk(buffer.get(), child_output::kReadBufferSize);
         if (got <= 0) {
             break;
         }
-        const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
+        const std::string_view chunk(buffer.get(), static_cast<size_t>(got));
         OutputLines lines{stream, queue.take_spare_text()};
         lines.text.reserve(chunk.size() + partial.size());
         size_t start = 0;
