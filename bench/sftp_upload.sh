@@ -16,6 +16,7 @@
 #   BEFORE=DIR           also times an older build in DIR (its trovela and
 #                        bench/trovela_sftp_bench) in the same rounds.
 #   DELAYED=0            skips the 20 ms part.
+#   TMPDIR=DIR           where the files go (default: /dev/shm, in memory, when there is one).
 # Needs root (the servers, the network namespace), openssh-server, openssh-client and time.
 set -eu
 
@@ -42,6 +43,12 @@ if [ -n "$before" ]; then
         { echo "BEFORE=$before lacks trovela or bench/trovela_sftp_bench" >&2; exit 1; }
 fi
 
+# The files (sent and received) live in memory (/dev/shm) when TMPDIR is not set, so that the
+# figures are the transfer's and not the disk's: a disk's writeback of 256 MiB made rounds of
+# both clients vary twofold.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    TMPDIR=/dev/shm
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovela-sftp-bench-XXXXXX")
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT INT TERM
