@@ -103,7 +103,7 @@ template <typename ReadChunk>
 void read_lines(ReadChunk read_chunk, OutputStream stream, ChildOutputQueue& queue)
 {
     std::string partial;  // the start of a line whose end has not arrived yet
-    // Not zero-filled: two readers clearing 256 KiB each cost more than a short build's start.
+    // Not zero-filled: two readers clearing 256 KiB each were a tenth of a short build's work.
     const auto buffer = std::make_unique_for_overwrite<char[]>(child_output::kReadBufferSize);
     while (true) {
         const std::ptrdiff_t got = read_chunk(buffer.get(), child_output::kReadBufferSize);

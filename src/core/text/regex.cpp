@@ -52,8 +52,8 @@ Regex Regex::compile(std::string_view pattern)
     std::shared_ptr<const Code> owner(
         code, [](const Code* c) { pcre2_code_free(const_cast<pcre2_code*>(c)); });
     // No JIT: the subjects are versions, file names and version files, whose matches cost
-    // less in the interpreter than compiling the machine code (a quarter of the start of
-    // `trovela version`).
+    // less in the interpreter than compiling the machine code (0.55 M of the 4.5 M
+    // instructions of `trovela version`).
     return Regex(std::string(pattern), std::move(owner));
 }
 
