@@ -45,9 +45,9 @@ std::optional<std::filesystem::path> g_start_folder;
     try {
         replace_process(program, g_command_line);
     } catch (const Error& error) {
-        throw error.wrapped(
-            "Failed to run this command: trovela-full, installed beside trovela, "
-            "runs it");
+        throw error.wrapped(fmt::format(
+            "Failed to hand this command over to {}, which runs it and belongs beside trovela",
+            kFullProgramName));
     }
 }
 

@@ -88,8 +88,8 @@ TEST_F(ProgramSplit, WithoutTheFullProgramOnlyTheHandOverFails)
     EXPECT_EQ(handed_over.status, 1);
     EXPECT_EQ(handed_over.out, "");
     EXPECT_EQ(handed_over.err,
-              "Error: Failed to run this command: trovela-full, installed beside trovela, runs "
-              "it\n\nCaused by:\n    0: Failed to start " +
+              "Error: Failed to hand this command over to trovela-full, which runs it and "
+              "belongs beside trovela\n\nCaused by:\n    0: Failed to start " +
                   (installed.path() / "trovela-full").string() +
                   "\n    1: No such file or directory\n");
 }
