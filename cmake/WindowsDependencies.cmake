@@ -47,10 +47,13 @@ target_compile_definitions(trovela_tomlplusplus INTERFACE TOML_HEADER_ONLY=1)
 
 add_library(trovela_deps INTERFACE)
 add_library(trovela::deps ALIAS trovela_deps)
-# The Windows program is one executable: every library is a local one.
+# The Windows program is one executable that links every library statically: all of them are
+# trovela::deps.
+add_library(trovela_cxx_deps INTERFACE)
+add_library(trovela::cxx_deps ALIAS trovela_cxx_deps)
 add_library(trovela_network_deps INTERFACE)
 add_library(trovela::network_deps ALIAS trovela_network_deps)
-function(trovela_compile_against_network_deps target)
+function(trovela_compile_against_separate_deps target)
 endfunction()
 target_link_libraries(trovela_deps INTERFACE
   fmt::fmt yaml-cpp nlohmann_json::nlohmann_json CLI11::CLI11 trovela_libgit2

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs every Debian package that building, running and testing trovela needs.
+# Then builds the static fmt that trovela links (scripts/static-fmt.sh).
 # Non-interactive and idempotent: when everything is present it only checks and returns.
 # `scripts/setup.sh windows` also installs what cross-builds and tests trovela.exe.
 set -eu
@@ -32,25 +33,33 @@ for pkg in $PACKAGES; do
     fi
 done
 
-if [ -z "$missing" ]; then
-    exit 0
+install_missing() {
+    echo "Installing:$missing" >&2
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        SUDO="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    # The servers among these packages (sshd, ProFTPD) are for the tests, which start their own
+    # on loopback ports; keep the packages from starting system services while they install.
+    POLICY=/usr/sbin/policy-rc.d
+    if [ ! -e "$POLICY" ]; then
+        printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
+        $SUDO chmod 755 "$POLICY"
+        trap '$SUDO rm -f "$POLICY"' EXIT
+    fi
+    # Other package installs on the machine may hold apt's lock for a while.
+    $SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing </dev/null
+}
+
+if [ -n "$missing" ]; then
+    install_missing
 fi
 
-echo "Installing:$missing" >&2
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
+# The program that runs the local commands links the C++ libraries in when a static fmt is
+# there (cmake/FrontLibraries.cmake); without one it links the shared ones and starts slower.
+if [ "${1:-}" != windows ] && ! "$(dirname "$0")/static-fmt.sh" >/dev/null; then
+    echo "setup: no static fmt was built; trovela will link the shared C++ libraries" >&2
 fi
-export DEBIAN_FRONTEND=noninteractive
-# The servers among these packages (sshd, ProFTPD) are for the tests, which start their own
-# on loopback ports; keep the packages from starting system services while they install.
-POLICY=/usr/sbin/policy-rc.d
-if [ ! -e "$POLICY" ]; then
-    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
-    $SUDO chmod 755 "$POLICY"
-    trap '$SUDO rm -f "$POLICY"' EXIT
-fi
-# Other package installs on the machine may hold apt's lock for a while.
-$SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing </dev/null

@@ -9,6 +9,9 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
+# setup.sh goes on without the static fmt; the suite checks trovela as users build it, so
+# here its absence is an error.
+./scripts/static-fmt.sh >/dev/null
 ./scripts/check-format.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)

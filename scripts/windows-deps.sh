@@ -13,12 +13,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. "$root/scripts/debian-source.sh"
 
-prefix=${TROVELA_WINDOWS_DEPS:-$root/build-windows/deps}
-case $prefix in
-/*) ;;
-*) prefix=$root/$prefix ;;
-esac
+prefix=$(in_tree "${TROVELA_WINDOWS_DEPS:-build-windows/deps}")
 work=$prefix-src
 jobs=${TROVELA_JOBS:-3}
 toolchain=$root/cmake/toolchain-mingw64.cmake
@@ -69,23 +66,6 @@ $PINNED
 EOF
 }
 
-# A deb-src line for each Debian deb line, unless apt already knows some source index.
-ensure_deb_src() {
-    # shellcheck disable=SC2016 # apt's own template, not the shell's
-    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
-        return
-    fi
-    entries=$(python3 "$root/scripts/debian-deb-src.py")
-    if [ -z "$entries" ]; then
-        log "apt has no Debian archive entry to take source packages from"
-        exit 1
-    fi
-    log "adding deb-src entries for the machine's Debian suites"
-    printf '# Added by trovela scripts/windows-deps.sh: Debian source packages of the\n# libraries trovela.exe links.\n%s\n' \
-        "$entries" | $SUDO tee /etc/apt/sources.list.d/trovela-deb-src.sources >/dev/null
-    $SUDO apt-get update -q -o DPkg::Lock::Timeout=600 </dev/null >&2
-}
-
 # apt options that read the source index of Debian suite $1 alone, from an apt state of our
 # own in $work/apt-$1: the machine's own sources and package lists are left as they are.
 suite_apt_options() { # suite
@@ -106,23 +86,15 @@ suite_apt_options() { # suite
 # Unpacks PACKAGE=VERSION (of SUITE when given) into $work/PACKAGE (fresh each time) and
 # prints that folder.
 fetch() { # package version [suite]
-    mkdir -p "$work/download"
     options=""
     if [ -n "${3:-}" ]; then
         options=$(suite_apt_options "$3")
     fi
-    # shellcheck disable=SC2086 # the options are words without blanks
-    if ! (cd "$work/download" && apt-get $options source -q --download-only "$1=$2" </dev/null >&2); then
+    if ! unpack_source "$1" "$2" "$work/$1" "$options"; then
         log "cannot fetch the source package $1 $2 from Debian's archive; if the archive has"
         log "moved on to another revision, pin that one in scripts/windows-deps.sh"
         exit 1
     fi
-    upstream=${2#*:}
-    dsc="$work/download/${1}_${upstream}.dsc"
-    rm -rf "${work:?}/$1"
-    # apt checked every file against the archive's signed index; the .dsc signature itself
-    # would need the Debian keyring, which adds nothing to that.
-    dpkg-source --no-check -x "$dsc" "$work/$1" >&2
     echo "$work/$1"
 }
 
@@ -254,7 +226,7 @@ build_googletest() {
 
 if ! all_built; then
     "$root/scripts/setup.sh" windows
-    ensure_deb_src
+    ensure_deb_src || exit 1
     mkdir -p "$prefix/stamps" "$work"
     while read -r package version recipe suite <&3; do
         [ -n "$package" ] || continue

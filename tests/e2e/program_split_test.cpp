@@ -54,6 +54,20 @@ TEST_F(ProgramSplit, LocalCommandsLoadNoNetworkLibraryAndTheOthersDo)
     EXPECT_THAT(handed_over.err, HasSubstr("libcurl"));
 }
 
+// Most of a start through shared C++ libraries is the loader binding their symbols.
+TEST_F(ProgramSplit, LocalCommandsLoadNoCxxLibraryWhenBuiltWithThemLinkedIn)
+{
+    if (!TROVELA_FRONT_LINKS_CXX_IN) {
+        GTEST_SKIP() << "this build's trovela links the shared C++ libraries (no static fmt)";
+    }
+    const RunResult local = run({"-C", "app", "version"}, {}, {{"LD_DEBUG", "files"}});
+    ASSERT_EQ(local.status, 0) << local.err;
+    EXPECT_EQ(local.out, "1.4.2+17\n");
+    for (const char* library : {"libstdc++", "libfmt", "libyaml-cpp", "libtomlplusplus"}) {
+        EXPECT_THAT(local.err, Not(HasSubstr(library))) << library;
+    }
+}
+
 TEST_F(ProgramSplit, AHandedOverCommandRunsAsInTheFullProgram)
 {
     const fs::path full = testing::trovela_binary().parent_path() / "trovela-full";
