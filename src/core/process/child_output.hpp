@@ -25,7 +25,10 @@ namespace child_output {
 // pipe then fills and the child waits in turn, so memory stays bounded however fast it
 // writes.
 constexpr size_t kMaxQueuedBytes = 1 << 20;
-constexpr size_t kReadBufferSize = 256 * 1024;
+// Small reads: the system holds the pipe's lock while it copies a read out, and the child's
+// writes wait for it (16 KiB measured fastest from 8 to 256 KiB for a build printing 2 million
+// lines).
+constexpr size_t kReadBufferSize = 16 * 1024;
 constexpr std::chrono::milliseconds kGatherPause{1};
 // Texts kept for reuse: allocating fresh ones for every read would make the system clear
 // new memory for all output twice.
@@ -103,7 +106,7 @@ template <typename ReadChunk>
 void read_lines(ReadChunk read_chunk, OutputStream stream, ChildOutputQueue& queue)
 {
     std::string partial;  // the start of a line whose end has not arrived yet
-    // Not zero-filled: two readers clearing 256 KiB each were a tenth of a short build's work.
+    // Not zero-filled: every byte the reads use they write first.
     const auto buffer = std::make_unique_for_overwrite<char[]>(child_output::kReadBufferSize);
     while (true) {
         const std::ptrdiff_t got = read_chunk(buffer.get(), child_output::kReadBufferSize);
@@ -130,10 +133,11 @@ void read_lines(ReadChunk read_chunk, OutputStream stream, ChildOutputQueue& que
         if (!lines.text.empty()) {
             queue.push(std::move(lines));
         }
-        if (chunk.size() < child_output::kReadBufferSize / 4) {
-            // Output trickles in: let it gather in the pipe for a moment, so that a child
-            // writing line by line does not cost a wake-up of this thread and of the
-            // consumer per line.
+        if (chunk.size() < child_output::kReadBufferSize) {
+            // The pipe is empty: let output gather in it for a moment instead of waiting in
+            // the next read, where each of the child's writes would have to wake this thread
+            // (and it the consumer): a cost to a child writing fast as to one writing line by
+            // line.
             std::this_thread::sleep_for(child_output::kGatherPause);
         }
     }
