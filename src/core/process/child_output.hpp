@@ -99,17 +99,18 @@ struct ChildOutputQueue {
     }
 };
 
-// Reads a stream to its end through `read_chunk` (bytes read, 0 at the end, negative on an
-// error) and queues its lines. A read error ends the stream like its end would: retrying
-// could loop for ever.
-template <typename ReadChunk>
-void read_lines(ReadChunk read_chunk, OutputStream stream, ChildOutputQueue& queue)
+// Reads a stream to its end through `source` and queues its lines. `source.read(buffer,
+// size)` returns the bytes read, 0 at the end, negative on an error; `source.pause()` waits
+// for about kGatherPause, or less once the writers are gone, without waking for what they
+// write. A read error ends the stream like its end would: retrying could loop for ever.
+template <typename Source>
+void read_lines(Source source, OutputStream stream, ChildOutputQueue& queue)
 {
     std::string partial;  // the start of a line whose end has not arrived yet
     // Not zero-filled: every byte the reads use they write first.
     const auto buffer = std::make_unique_for_overwrite<char[]>(child_output::kReadBufferSize);
     while (true) {
-        const std::ptrdiff_t got = read_chunk(buffer.get(), child_output::kReadBufferSize);
+        const std::ptrdiff_t got = source.read(buffer.get(), child_output::kReadBufferSize);
         if (got <= 0) {
             break;
         }
@@ -135,10 +136,10 @@ void read_lines(ReadChunk read_chunk, OutputStream stream, ChildOutputQueue& que
         }
         if (chunk.size() < child_output::kReadBufferSize) {
             // The pipe is empty: let output gather in it for a moment instead of waiting in
-            // the next read, where each of the child's writes would have to wake this thread
-            // (and it the consumer): a cost to a child writing fast as to one writing line by
+            // the next read, where each of the child's writes would wake this thread, and this
+            // thread the consumer, at a cost to the child whether it writes fast or line by
             // line.
-            std::this_thread::sleep_for(child_output::kGatherPause);
+            source.pause();
         }
     }
     if (!partial.empty()) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,18 +46,33 @@ struct ChildProcess::Shared : ChildOutputQueue {};
 
 namespace {
 
-// Reads a pipe for read_lines, going on after an interruption.
-auto pipe_reader(Fd fd)
-{
-    return [fd = std::move(fd)](char* buffer, size_t size) {
+// A pipe's reading end for read_lines.
+class PipeSource {
+public:
+    explicit PipeSource(Fd fd) : m_fd(std::move(fd)) {}
+
+    // Goes on after an interruption.
+    std::ptrdiff_t read(char* buffer, size_t size)
+    {
         while (true) {
-            const ssize_t got = ::read(fd.get(), buffer, size);
+            const ssize_t got = ::read(m_fd.get(), buffer, size);
             if (got >= 0 || errno != EINTR) {
                 return static_cast<std::ptrdiff_t>(got);
             }
         }
-    };
-}
+    }
+
+    // Asks for no event: the writers' going (POLLHUP) is reported anyway, what they write is
+    // not, so the pause ends as soon as the child is done but never for its output.
+    void pause()
+    {
+        pollfd entry{m_fd.get(), 0, 0};
+        ::poll(&entry, 1, static_cast<int>(child_output::kGatherPause.count()));
+    }
+
+private:
+    Fd m_fd;
+};
 
 std::pair<Fd, Fd> make_pipe()
 {
@@ -239,10 +255,10 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     ChildProcess child(pid, reach == interrupt::Reach::group, std::make_unique<Shared>());
     Shared& shared = *child.m_shared;
     child.m_readers.emplace_back([fd = std::move(out_read), &shared]() mutable {
-        read_lines(pipe_reader(std::move(fd)), OutputStream::out, shared);
+        read_lines(PipeSource(std::move(fd)), OutputStream::out, shared);
     });
     child.m_readers.emplace_back([fd = std::move(err_read), &shared]() mutable {
-        read_lines(pipe_reader(std::move(fd)), OutputStream::err, shared);
+        read_lines(PipeSource(std::move(fd)), OutputStream::err, shared);
     });
     return child;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <thread>
 
 #include "core/error.hpp"
 #include "core/process/child_output.hpp"
@@ -46,17 +47,26 @@ namespace {
 using windows::Handle;
 
 // Reads a pipe for read_lines; the end of the writer is the end of the stream.
-auto pipe_reader(Handle pipe)
-{
-    return [pipe = std::move(pipe)](char* buffer, std::size_t size) -> std::ptrdiff_t {
+class PipeSource {
+public:
+    explicit PipeSource(Handle pipe) : m_pipe(std::move(pipe)) {}
+
+    std::ptrdiff_t read(char* buffer, std::size_t size)
+    {
         DWORD got = 0;
         const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        if (!::ReadFile(pipe.get(), buffer, wanted, &got, nullptr)) {
+        if (!::ReadFile(m_pipe.get(), buffer, wanted, &got, nullptr)) {
             return -1;  // ERROR_BROKEN_PIPE: every writer is gone
         }
         return static_cast<std::ptrdiff_t>(got);
-    };
-}
+    }
+
+    // An anonymous pipe has nothing to wait on for its writers' going alone.
+    void pause() { std::this_thread::sleep_for(child_output::kGatherPause); }
+
+private:
+    Handle m_pipe;
+};
 
 // A pipe whose writing end the child inherits and whose reading end stays here.
 std::pair<Handle, Handle> make_pipe()
@@ -248,10 +258,10 @@ ChildProcess ChildProcess::start(const ShellCommand& command,
     ChildProcess child(pid, false, std::move(shared));
     ChildOutputQueue& queue = *child.m_shared;
     child.m_readers.emplace_back([pipe = std::move(out_read), &queue]() mutable {
-        read_lines(pipe_reader(std::move(pipe)), OutputStream::out, queue);
+        read_lines(PipeSource(std::move(pipe)), OutputStream::out, queue);
     });
     child.m_readers.emplace_back([pipe = std::move(err_read), &queue]() mutable {
-        read_lines(pipe_reader(std::move(pipe)), OutputStream::err, queue);
+        read_lines(PipeSource(std::move(pipe)), OutputStream::err, queue);
     });
     return child;
 }
