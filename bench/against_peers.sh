@@ -96,7 +96,7 @@ compare() {
 if wants sftp; then
     if [ "$(id -u)" = 0 ] && [ -x /usr/sbin/sshd ]; then
         echo "== SFTP (bench/sftp_upload.sh) =="
-        "$root/bench/sftp_upload.sh" "$build_dir"
+        "$root/bench/sftp_upload.sh" "$build_dir" 256 "$runs"
     else
         echo "== SFTP: skipped (needs root and openssh-server) =="
     fi
