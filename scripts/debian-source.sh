@@ -1,6 +1,11 @@
 # Helpers for scripts that build libraries from Debian's own source packages; sourced, not run.
-# The caller sets `root` (the source tree) and `SUDO` (empty as root, else "sudo") and defines
-# `log`.
+# The caller sets `root` (the source tree) and defines `log`.
+
+# Adding a source index takes root.
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
 
 # PATH as an absolute path; a relative one is taken from the source tree.
 in_tree() { # path

@@ -18,11 +18,6 @@ work=$prefix-src
 
 log() { echo "static-fmt: $*" >&2; }
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
-
 package=$(dpkg-query -W -f='${source:Package}' libfmt-dev)
 version=$(dpkg-query -W -f='${source:Version}' libfmt-dev)
 stamp=$prefix/stamp

@@ -46,11 +46,6 @@ googletest 1.12.1-0.2 1
 
 log() { echo "windows-deps: $*" >&2; }
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
-
 stamp_of() { echo "$prefix/stamps/$1"; }
 
 is_built() { # package version recipe
@@ -226,7 +221,7 @@ build_googletest() {
 
 if ! all_built; then
     "$root/scripts/setup.sh" windows
-    ensure_deb_src || exit 1
+    ensure_deb_src
     mkdir -p "$prefix/stamps" "$work"
     while read -r package version recipe suite <&3; do
         [ -n "$package" ] || continue
