@@ -50,6 +50,9 @@ cleanup() {
         kill "$server_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
+    if [ -n "${lines_file:-}" ]; then
+        rm -f "$lines_file"
+    fi
 }
 trap cleanup EXIT INT TERM
 
@@ -192,16 +195,21 @@ flavors:
       - seq $lines
     output_paths: []
 EOF2
-    ours() { (cd "$work/build" && "$trovela" build -f lines); }
-    our_command="cd '$work/build' && exec '$trovela' build -f lines"
+    # From the project's folder, as a user runs it: a subshell to get there would cost trovela's
+    # side a fork that the bare command does not pay.
+    cd "$work/build"
+    ours() { "$trovela" build -f lines; }
+    our_command="exec '$trovela' build -f lines"
     # The same command, started the way trovela starts it.
     theirs() { /bin/sh -c "seq $lines"; }
     their_command="exec /bin/sh -c 'seq $lines'"
     peer_name="bare command"
     compare "== Build printing $lines short lines (seq) ==" throughput ">= 0.75"
     echo "  (goal for trovela's peak memory: <= 8 MiB)"
-    # What bounds the figure: the same lines through a pipe alone, and trovela's own start
-    # (a build of `true`), alternating with the bare command.
+    # What bounds the figure, alternating with the bare command: the same lines through a
+    # pipe alone; read by the cheapest reader (one that drops them, reading the way trovela
+    # does); stored in a file in memory, the least that keeping them anywhere costs; and
+    # trovela's own start (a build of `true`) beside that reader's (running `true`).
     cat >>"$work/build/trovela.yaml" <<EOF2
   nothing:
     build_commands:
@@ -209,22 +217,45 @@ EOF2
     output_paths: []
 EOF2
     piped() { /bin/sh -c "seq $lines | cat >/dev/null"; }
-    started() { (cd "$work/build" && "$trovela" build -f nothing); }
+    g++ -O2 "$root/bench/pipe_drain.cpp" -o "$work/pipe_drain"
+    drained() { "$work/pipe_drain" "seq $lines"; }
+    drained_true() { "$work/pipe_drain" true; }
+    memory_folder=/dev/shm
+    if [ ! -d "$memory_folder" ] || [ ! -w "$memory_folder" ]; then
+        memory_folder=$work
+    fi
+    lines_file=$memory_folder/trovela-peers-lines.$$
+    stored() { /bin/sh -c "seq $lines >'$lines_file'"; }
+    started() { "$trovela" build -f nothing; }
     : >"$work/bare.ms"
     : >"$work/piped.ms"
+    : >"$work/drained.ms"
+    : >"$work/stored.ms"
     : >"$work/started.ms"
+    : >"$work/drained_true.ms"
     round=0
     while [ "$round" -lt "$runs" ]; do
         elapsed_ms theirs >>"$work/bare.ms"
         elapsed_ms piped >>"$work/piped.ms"
+        elapsed_ms drained >>"$work/drained.ms"
+        elapsed_ms stored >>"$work/stored.ms"
         elapsed_ms started >>"$work/started.ms"
+        elapsed_ms drained_true >>"$work/drained_true.ms"
         round=$((round + 1))
     done
+    rm -f "$lines_file"
     bare=$(median <"$work/bare.ms")
+    # "name: median (min-max), throughput / bare command: ratio" for the timings in file $2.
+    reference() {
+        echo "    $1: $(spread <"$2"), throughput / bare command:" \
+            "$(echo "$bare $(median <"$2")" | awk '{ printf "%.2f", $1 / $2 }')"
+    }
     echo "  for reference, in alternating rounds with the bare command ($(spread <"$work/bare.ms")):"
-    echo "    seq | cat: $(spread <"$work/piped.ms"), throughput / bare command:" \
-        "$(echo "$bare $(median <"$work/piped.ms")" | awk '{ printf "%.2f", $1 / $2 }')"
-    echo "    trovela build of \`true\` (start-up and one command): $(spread <"$work/started.ms")"
+    reference "seq | cat" "$work/piped.ms"
+    reference "read and dropped by bench/pipe_drain.cpp" "$work/drained.ms"
+    reference "seq > a file in $memory_folder" "$work/stored.ms"
+    echo "    trovela build of \`true\` (start-up and one command): $(spread <"$work/started.ms")," \
+        "bench/pipe_drain.cpp running \`true\`: $(spread <"$work/drained_true.ms")"
 fi
 
 if wants start; then
