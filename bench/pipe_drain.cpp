@@ -3,6 +3,8 @@
 // output 16 KiB at a time, pausing a millisecond whenever a read empties the pipe, as
 // trovela's readers do, and nothing else (no lines, no checks, no keeping).
 // Usage: pipe_drain COMMAND; exits with the command's status.
+// Built on its own by bench/against_peers.sh, without trovela's library or its Fd wrapper:
+// its own start is part of what it measures, and it ends as soon as the command does.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
