@@ -50,6 +50,7 @@ cleanup() {
         kill "$server_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
+    # The build figure's file of lines, in /dev/shm when there is one.
     if [ -n "${lines_file:-}" ]; then
         rm -f "$lines_file"
     fi
@@ -243,7 +244,6 @@ EOF2
         elapsed_ms drained_true >>"$work/drained_true.ms"
         round=$((round + 1))
     done
-    rm -f "$lines_file"
     bare=$(median <"$work/bare.ms")
     # "name: median (min-max), throughput / bare command: ratio" for the timings in file $2.
     reference() {
